@@ -1,0 +1,28 @@
+// The fade arithmetic: the single definition every rendering path must match.
+#pragma once
+
+#include <cstdint>
+
+namespace veilwash {
+
+// The factor is formed once per frame and never clamped: times outside
+// 0..duration, a zero or negative duration give factors outside 0..1.
+inline double fadeFactor(double time, double duration, bool fadeIn) {
+    const double q = time / duration;
+    return fadeIn ? q : 1.0 - q;
+}
+
+// The byte as a double, times the factor, truncated. Products outside the
+// byte's range saturate (and NaN gives 0), so no conversion is undefined.
+inline std::uint8_t scaleByte(std::uint8_t value, double factor) {
+    const double product = static_cast<double>(value) * factor;
+    if (!(product > 0.0)) {
+        return 0;
+    }
+    if (product >= 255.0) {
+        return 255;
+    }
+    return static_cast<std::uint8_t>(product);
+}
+
+}  // namespace veilwash

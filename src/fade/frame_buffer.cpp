@@ -1,0 +1,45 @@
+#include "fade/frame_buffer.h"
+
+#include <cstdlib>
+
+namespace veilwash {
+namespace {
+
+// Byte counts must fit 32 bits, so must the output stride.
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 30;
+constexpr std::int64_t kMaxStride = INT32_MAX;
+
+std::uint8_t* obtain(std::int32_t width, std::int32_t height) {
+    const std::int64_t pixels = std::int64_t{width} * height;
+    if (pixels >= kMaxPixels || std::int64_t{width} * 4 > kMaxStride) {
+        return nullptr;
+    }
+    // An empty frame is still a real block, so the host gets a valid pointer.
+    const std::size_t bytes = static_cast<std::size_t>(pixels) * 4;
+    return static_cast<std::uint8_t*>(std::malloc(bytes > 0 ? bytes : 1));
+}
+
+}  // namespace
+
+bool ensureFrameBuffer(InfoStore& store) {
+    if (store.frameBuffer != nullptr && store.bufferWidth == store.width &&
+        store.bufferHeight == store.height) {
+        return true;
+    }
+    std::uint8_t* fresh = obtain(store.width, store.height);
+    if (fresh == nullptr) {
+        return false;
+    }
+    std::free(store.frameBuffer);
+    store.frameBuffer = fresh;
+    store.bufferWidth = store.width;
+    store.bufferHeight = store.height;
+    return true;
+}
+
+void freeFrameBuffer(InfoStore& store) {
+    std::free(store.frameBuffer);
+    store.frameBuffer = nullptr;
+}
+
+}  // namespace veilwash

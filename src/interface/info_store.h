@@ -1,0 +1,28 @@
+// The instance record behind every handle.
+#pragma once
+
+#include <cstdint>
+
+#include "veilwash.h"
+
+enum : std::size_t { kErrorTextSize = VEILWASH_ERROR_TEXT_SIZE };
+
+// The first nine fields are the record hosts know of, in their order; the
+// sizes after them let rendering notice a size change that would otherwise
+// read past the bound image or write past the frame buffer.
+struct InfoStore {
+    const std::uint8_t* inputPixels;
+    std::uint8_t* frameBuffer;
+    double duration;
+    std::int32_t inputStride;
+    std::int32_t width;
+    std::int32_t height;
+    std::uint8_t fadein;
+    std::uint8_t alphafade;
+    char lastError[kErrorTextSize];
+
+    std::int32_t boundWidth;
+    std::int32_t boundHeight;
+    std::int32_t bufferWidth;
+    std::int32_t bufferHeight;
+};

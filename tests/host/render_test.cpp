@@ -1,0 +1,261 @@
+// Rendering: the fade arithmetic, the copy of the bound image, the frame
+// buffer's life, and what happens outside the calling contract.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+
+#include "support/fixtures.h"
+
+using namespace vwtest;
+
+namespace {
+
+struct ByteCase {
+    const char* duration;
+    double time;
+    bool fadein;
+    std::uint8_t before, after;
+    friend std::ostream& operator<<(std::ostream& os, const ByteCase& c) {
+        return os << "duration " << c.duration << ", time " << c.time
+                  << (c.fadein ? ", in, " : ", out, ") << int(c.before);
+    }
+};
+
+// Renders one pixel whose scaled bytes all hold `before`, in both modes, and
+// checks that only the scaled bytes change.
+void expectByte(const ByteCase& c) {
+    for (bool alpha : {false, true}) {
+        Filter f;
+        f.setSize(1, 1);
+        f.set("duration", c.duration);
+        f.set("fadein", c.fadein ? "true" : "false");
+        f.set("alphafade", alpha ? "true" : "false");
+        const std::uint8_t keep = 77;
+        const std::uint8_t px[4] = {alpha ? keep : c.before, alpha ? keep : c.before,
+                                    alpha ? keep : c.before, alpha ? c.before : keep};
+        Image img = Image::packed(1, 1);
+        img.fillPixel(px);
+        ASSERT_EQ(f.bind(img), 0);
+        const Frame frame = f.render(c.time);
+        ASSERT_EQ(frame.status, 0);
+        const std::vector<std::uint8_t> expected =
+            alpha ? std::vector<std::uint8_t>{keep, keep, keep, c.after}
+                  : std::vector<std::uint8_t>{c.after, c.after, c.after, keep};
+        EXPECT_EQ(frameBytes(frame, 1), expected)
+            << "duration " << c.duration << " time " << c.time << (alpha ? " alpha" : " colour");
+    }
+}
+
+class WorkedExamples : public ::testing::TestWithParam<ByteCase> {};
+TEST_P(WorkedExamples, ExactDoubleArithmetic) { expectByte(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorkedExamples,
+    ::testing::Values(ByteCase{"2.0", 0.5, true, 200, 50}, ByteCase{"2.0", 0.5, false, 200, 150},
+                      ByteCase{"2.0", 1.0, true, 255, 127}, ByteCase{"2.0", 1.0, false, 255, 127},
+                      ByteCase{"10.0", 7.0, true, 90, 62}, ByteCase{"5.0", 4.0, false, 100, 19},
+                      ByteCase{"2.0", 0.0, true, 255, 0}, ByteCase{"2.0", 0.0, false, 255, 255},
+                      ByteCase{"2.0", 2.0, true, 255, 255}, ByteCase{"2.0", 2.0, false, 255, 0}));
+
+// Factors outside 0..1 are not clamped, but a product outside the byte
+// saturates, and one that is not a number gives 0.
+class OutOfRangeFactors : public ::testing::TestWithParam<ByteCase> {};
+TEST_P(OutOfRangeFactors, SaturateWithoutRefusing) { expectByte(GetParam()); }
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutOfRangeFactors,
+    ::testing::Values(ByteCase{"2.0", 3.0, true, 100, 150},    // 1.5, not clamped
+                      ByteCase{"2.0", 3.0, true, 200, 255},    // 300 saturates
+                      ByteCase{"2.0", -1.0, true, 200, 0},     // -100 saturates
+                      ByteCase{"2.0", 3.0, false, 200, 0},     // 1 - 1.5
+                      ByteCase{"0", 1.0, true, 1, 255},        // infinite factor
+                      ByteCase{"0", 1.0, true, 0, 0},          // 0 x inf is NaN
+                      ByteCase{"0", 0.0, true, 200, 0},        // 0 / 0
+                      ByteCase{"0", -1.0, false, 200, 255},    // 1 - -inf
+                      ByteCase{"-1", 0.0, true, 255, 0},       // creation duration
+                      ByteCase{"-1", 0.0, false, 255, 255},
+                      ByteCase{"-1", 0.5, false, 100, 150},
+                      ByteCase{"1e309", 5.0, true, 255, 0},    // infinite duration
+                      ByteCase{"1e309", 5.0, false, 255, 255},
+                      ByteCase{"2.0", kInf, true, 9, 255},
+                      ByteCase{"2.0", kInf, false, 9, 0},
+                      ByteCase{"2.0", kNaN, true, 200, 0},
+                      ByteCase{"2.0", kNaN, false, 200, 0}));
+
+TEST(Render, FreshFromTheImageEveryFrame) {
+    Filter f;
+    f.setSize(1, 1);
+    f.set("duration", "2.0");
+    const std::uint8_t px[4] = {255, 255, 255, 255};
+    Image img = Image::packed(1, 1);
+    img.fillPixel(px);
+    ASSERT_EQ(f.bind(img), 0);
+    const Frame first = f.render(1.0);
+    const auto firstBytes = frameBytes(first, 1);
+    const Frame second = f.render(1.0);
+    EXPECT_EQ(firstBytes, (std::vector<std::uint8_t>{127, 127, 127, 255}));
+    EXPECT_EQ(frameBytes(second, 1), firstBytes);  // 127, not 63
+    EXPECT_EQ(second.data, first.data);
+    EXPECT_EQ(img.packedRows(), (std::vector<std::uint8_t>{255, 255, 255, 255}));
+
+    // New pixels in the bound memory show in the next frame without rebinding.
+    const std::uint8_t dark[4] = {10, 20, 30, 40};
+    img.fillPixel(dark);
+    EXPECT_EQ(frameBytes(f.render(2.0), 1), (std::vector<std::uint8_t>{10, 20, 30, 40}));
+}
+
+struct StrideCase {
+    std::int32_t width, height, stride;
+    friend std::ostream& operator<<(std::ostream& os, const StrideCase& c) {
+        return os << c.width << "x" << c.height << " stride " << c.stride;
+    }
+};
+
+class Strides : public ::testing::TestWithParam<StrideCase> {};
+
+TEST_P(Strides, RowsArriveInOrderAndPacked) {
+    const StrideCase& c = GetParam();
+    for (bool alpha : {false, true}) {
+        Filter f;
+        f.setSize(c.width, c.height);
+        f.set("duration", "4");
+        f.set("alphafade", alpha ? "true" : "false");
+        Image img(c.width, c.height, c.stride);
+        img.fillPattern(static_cast<std::uint32_t>(c.stride + 99));
+        const auto before = img.storage();
+        ASSERT_EQ(f.bind(img), 0);
+        const Frame frame = f.render(1.0);  // factor 0.25
+        ASSERT_EQ(frame.status, 0);
+        ASSERT_NE(frame.data, nullptr);
+        EXPECT_EQ(frame.stride, c.width * 4);
+        std::vector<std::uint8_t> expected = img.packedRows();
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if ((i % 4 == 3) == alpha) {
+                expected[i] = static_cast<std::uint8_t>(expected[i] * 0.25);
+            }
+        }
+        EXPECT_EQ(frameBytes(frame, c.height), expected);
+        EXPECT_EQ(img.storage(), before) << "the input must never be written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, Strides,
+    ::testing::Values(StrideCase{3, 4, 12},    // packed
+                      StrideCase{3, 4, 20},    // padded
+                      StrideCase{3, 4, -12},   // bottom-up
+                      StrideCase{3, 4, -17},   // bottom-up, padded, unaligned
+                      StrideCase{3, 4, 0},     // every row is row 0
+                      StrideCase{5, 3, 6},     // rows overlap
+                      StrideCase{7, 0, 28},    // no rows
+                      StrideCase{0, 5, 16},    // no bytes in a row
+                      StrideCase{0, 0, 0}));
+
+TEST(Render, EmptyFramesStillHaveABuffer) {
+    for (auto [w, h] : {std::pair{0, 0}, std::pair{6, 0}, std::pair{0, 6}}) {
+        Filter f;
+        f.setSize(w, h);
+        Image img = Image::packed(w, h);
+        ASSERT_EQ(f.bind(img), 0);
+        const Frame frame = f.render(0.5);
+        EXPECT_EQ(frame.status, 0);
+        EXPECT_NE(frame.data, nullptr);
+        EXPECT_NE(frame.data, Filter::kUnwrittenFrame);
+        EXPECT_EQ(frame.stride, w * 4);
+    }
+}
+
+TEST(Render, CloseFreesTheBufferAndTheNextFrameMakesANewOne) {
+    Filter f;
+    f.setSize(2, 2);
+    Image img = Image::packed(2, 2);
+    img.fillPattern(3);
+    ASSERT_EQ(f.bind(img), 0);
+    const auto expected = frameBytes(f.render(-1.0), 2);
+    EXPECT_EQ(api().close(f.handle()), 0);
+    const Frame again = f.render(-1.0);
+    ASSERT_EQ(again.status, 0);
+    EXPECT_EQ(frameBytes(again, 2), expected);
+    EXPECT_EQ(expected, img.packedRows());
+}
+
+// Sizes changed outside the calling contract.
+TEST(Render, SizeThatDiffersFromTheBoundImageIsRefused) {
+    Filter f;
+    f.setSize(2, 2);
+    Image img = Image::packed(2, 2);
+    ASSERT_EQ(f.bind(img), 0);
+    ASSERT_EQ(f.render(0).status, 0);
+    for (auto [w, h] : {std::pair{3, 2}, std::pair{2, 3}, std::pair{1, 1}}) {
+        f.setSize(w, h);
+        const Frame frame = f.render(0);
+        EXPECT_EQ(frame.status, -1);
+        EXPECT_EQ(f.error(), "veilwash: frame size differs from the bound input image");
+        EXPECT_EQ(frame.data, Filter::kUnwrittenFrame);
+        EXPECT_EQ(frame.stride, Filter::kUnwrittenStride);
+    }
+    f.setSize(2, 2);
+    EXPECT_EQ(f.render(0).status, 0);
+}
+
+TEST(Render, BufferIsReplacedWhenTheImageAndSettingsGrowTogether) {
+    Filter f;
+    f.setSize(1, 1);
+    Image small = Image::packed(1, 1);
+    ASSERT_EQ(f.bind(small), 0);
+    ASSERT_EQ(f.render(-1.0).status, 0);
+    f.setSize(40, 30);  // with the old buffer still there
+    Image large = Image::packed(40, 30);
+    large.fillPattern(5);
+    ASSERT_EQ(f.bind(large), 0);
+    const Frame frame = f.render(-1.0);
+    ASSERT_EQ(frame.status, 0);
+    EXPECT_EQ(frame.stride, 160);
+    EXPECT_EQ(frameBytes(frame, 30), large.packedRows());
+}
+
+TEST(Render, NegativeSizesAreRefusedAtRendering) {
+    for (auto [w, h] : {std::pair{-1, 1}, std::pair{1, -1}, std::pair{INT32_MIN, INT32_MIN}}) {
+        Filter f;
+        f.setSize(w, h);
+        static const std::uint8_t byte = 0;
+        ASSERT_EQ(api().setInputImage(f.handle(), 0, 0.0, w, h, &byte, 4), 0);
+        const Frame frame = f.render(0.5);
+        EXPECT_EQ(frame.status, -1);
+        EXPECT_EQ(f.error(), "veilwash: frame width and height must not be negative");
+        EXPECT_EQ(frame.data, Filter::kUnwrittenFrame);
+    }
+}
+
+// Sizes whose buffer cannot exist. No pixel is read: the refusal comes first.
+TEST(Render, FrameBufferTooLargeIsRefusedAndLaterCallsRecover) {
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {
+        {32768, 32768},              // 2^30 pixels
+        {INT32_MAX, INT32_MAX},      // the product overflows 32 bits
+        {1 << 29, 0},                // width x 4 overflows, no pixels
+        {INT32_MAX, 1}};
+    for (auto [w, h] : sizes) {
+        Filter f;
+        f.setSize(w, h);
+        static const std::uint8_t byte = 0;
+        ASSERT_EQ(api().setInputImage(f.handle(), 0, 0.0, w, h, &byte, 0), 0);
+        const Frame frame = f.render(0.5);
+        EXPECT_EQ(frame.status, -1) << w << "x" << h;
+        EXPECT_EQ(f.error(), "veilwash: cannot allocate the frame buffer");
+        EXPECT_EQ(frame.data, Filter::kUnwrittenFrame);
+        EXPECT_EQ(frame.stride, Filter::kUnwrittenStride);
+
+        f.setSize(1, 1);
+        Image px = Image::packed(1, 1);
+        ASSERT_EQ(f.bind(px), 0);
+        EXPECT_EQ(f.render(0.5).status, 0);
+    }
+}
+
+}  // namespace
