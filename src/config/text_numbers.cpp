@@ -1,4 +1,4 @@
-#include "text_numbers.h"
+#include "config/text_numbers.h"
 
 #include <charconv>
 #include <cstddef>

@@ -198,10 +198,10 @@ class HostPrecision : public ::testing::TestWithParam<x87::Precision> {};
 TEST_P(HostPrecision, FramesAreExactAndTheStateIsUntouched) {
     x87::Scoped precision(GetParam());
     const std::uint16_t cw = x87::controlWord();
-    const std::uint32_t csr = x87::mxcsr();
+    const std::uint32_t csr = x87::mxcsrControl();
     auto unchanged = [&](const char* after) {
         EXPECT_EQ(x87::controlWord(), cw) << "after " << after;
-        EXPECT_EQ(x87::mxcsr(), csr) << "after " << after;
+        EXPECT_EQ(x87::mxcsrControl(), csr) << "after " << after;
     };
 
     Filter f;

@@ -12,10 +12,12 @@ inline std::uint16_t controlWord() {
     return cw;
 }
 inline void setControlWord(std::uint16_t cw) { __asm__ __volatile__("fldcw %0" : : "m"(cw)); }
-inline std::uint32_t mxcsr() {
+// The control part of MXCSR; the low six bits are sticky exception flags
+// that any arithmetic may raise.
+inline std::uint32_t mxcsrControl() {
     std::uint32_t v;
     __asm__ __volatile__("stmxcsr %0" : "=m"(v));
-    return v;
+    return v & ~0x3Fu;
 }
 
 // Precision control, bits 8 and 9 of the control word.

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every preset and runs every suite:
+# native, and the real veilwash.dll under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/wine-env.sh
+
+bash scripts/setup.sh
+
+jobs=$(nproc)
+for preset in native win32; do
+  echo "== build $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
+
+echo "== test native"
+ctest --preset native -j "$jobs"
+
+echo "== test win32 (under Wine)"
+wine_prepare build/win32
+trap wine_finish EXIT
+ctest --preset win32 -j "$jobs"
