@@ -1,9 +1,9 @@
 #include "fade/render.h"
 
-#include <cstring>
-
 #include "fade/fade_math.h"
 #include "fade/frame_buffer.h"
+#include "fade/kernels/plan.h"
+#include "fade/kernels/select.h"
 #include "interface/last_error.h"
 #include "interface/messages.h"
 
@@ -19,26 +19,15 @@ const std::uint8_t* inputRow(const InfoStore& store, std::int32_t row) {
     return reinterpret_cast<const std::uint8_t*>(base + offset);
 }
 
-void copyRows(const InfoStore& store) {
+// One pass: each input row is read once and its faded copy written once.
+void fadeRows(const InfoStore& store, double factor) {
+    const FadePlan plan = makePlan(factor, store.alphafade != 0);
+    const RowKernel kernel = chooseKernel(plan, static_cast<Simd>(store.simd));
     const std::size_t rowBytes = static_cast<std::size_t>(store.width) * 4;
     std::uint8_t* out = store.frameBuffer;
     for (std::int32_t r = 0; r < store.height; ++r) {
-        std::memcpy(out, inputRow(store, r), rowBytes);
+        kernel(plan, inputRow(store, r), out, rowBytes);
         out += rowBytes;
-    }
-}
-
-void scalePixels(const InfoStore& store, double factor) {
-    const std::size_t pixels = static_cast<std::size_t>(store.width) * static_cast<std::size_t>(store.height);
-    std::uint8_t* p = store.frameBuffer;
-    for (std::size_t i = 0; i < pixels; ++i, p += 4) {
-        if (store.alphafade != 0) {
-            p[3] = scaleByte(p[3], factor);
-        } else {
-            p[2] = scaleByte(p[2], factor);
-            p[1] = scaleByte(p[1], factor);
-            p[0] = scaleByte(p[0], factor);
-        }
     }
 }
 
@@ -59,8 +48,7 @@ std::int32_t renderFrame(InfoStore& store, double time, std::uint8_t** frame,
     if (!ensureFrameBuffer(store)) {
         return refuse(store, messages::kNoFrameBuffer);
     }
-    copyRows(store);
-    scalePixels(store, fadeFactor(time, store.duration, store.fadein != 0));
+    fadeRows(store, fadeFactor(time, store.duration, store.fadein != 0));
     *frame = store.frameBuffer;
     *stride = store.width * 4;
     return VEILWASH_OK;

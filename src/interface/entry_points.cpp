@@ -7,6 +7,7 @@
 #include "config/parameters.h"
 #include "fade/binding.h"
 #include "fade/frame_buffer.h"
+#include "fade/kernels/cpu.h"
 #include "fade/render.h"
 #include "interface/export.h"
 #include "interface/info_store.h"
@@ -31,6 +32,7 @@ VEILWASH_EXPORT std::int32_t VEILWASH_CALL mfilter_initInfoStore(InfoStore** sto
     s->frameBuffer = nullptr;
     s->duration = -1.0;
     s->fadein = 1;
+    s->simd = static_cast<std::uint8_t>(veilwash::detectSimd());
     *store = s;
     return VEILWASH_OK;
 }

@@ -25,4 +25,5 @@ struct InfoStore {
     std::int32_t boundHeight;
     std::int32_t bufferWidth;
     std::int32_t bufferHeight;
+    std::uint8_t simd;  // the vector kernels this processor runs, asked once
 };

@@ -1,0 +1,59 @@
+// 32 bytes a step, chosen at run time where the processor has AVX2. This file
+// alone is compiled for AVX2, and it includes no inline function that other
+// files share, so no AVX2 code can leak into the baseline.
+#include <immintrin.h>
+
+#include "fade/kernels/kernels.h"
+
+namespace veilwash {
+namespace {
+
+struct Constants {
+    __m256i high, low, keep, zero;
+    __m256i value[FadePlan::kMaxPatches], delta[FadePlan::kMaxPatches];
+    int patches;
+};
+
+inline __m256i affineHalf(__m256i v16, const Constants& c) {
+    const __m256i sum =
+        _mm256_add_epi16(_mm256_mullo_epi16(v16, c.high), _mm256_mulhi_epu16(v16, c.low));
+    return _mm256_srli_epi16(sum, 8);
+}
+
+inline __m256i fade32(__m256i in, const Constants& c) {
+    // Unpack and pack both work within 128-bit lanes, so the order is kept.
+    const __m256i lo = affineHalf(_mm256_unpacklo_epi8(in, c.zero), c);
+    const __m256i hi = affineHalf(_mm256_unpackhi_epi8(in, c.zero), c);
+    __m256i out = _mm256_packus_epi16(lo, hi);
+    for (int p = 0; p < c.patches; ++p) {
+        out = _mm256_add_epi8(out,
+                              _mm256_and_si256(_mm256_cmpeq_epi8(in, c.value[p]), c.delta[p]));
+    }
+    return _mm256_blendv_epi8(out, in, c.keep);
+}
+
+}  // namespace
+
+void fadeRowAvx2(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
+                 std::size_t bytes) {
+    Constants c;
+    c.high = _mm256_set1_epi16(static_cast<short>(plan.multiplierHigh));
+    c.low = _mm256_set1_epi16(static_cast<short>(plan.multiplierLow));
+    c.keep = _mm256_set1_epi32(static_cast<int>(~plan.scaledMask));
+    c.zero = _mm256_setzero_si256();
+    c.patches = plan.patches;
+    for (int p = 0; p < plan.patches; ++p) {
+        c.value[p] = _mm256_set1_epi8(static_cast<char>(plan.patchValue[p]));
+        c.delta[p] = _mm256_set1_epi8(static_cast<char>(plan.patchDelta[p]));
+    }
+    std::size_t i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), fade32(in, c));
+    }
+    // Leave AVX state clean before the SSE2 tail and the caller's code.
+    _mm256_zeroupper();
+    fadeRowSse2(plan, src + i, dst + i, bytes - i);
+}
+
+}  // namespace veilwash

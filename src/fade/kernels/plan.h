@@ -1,0 +1,43 @@
+// What one frame's fade does to each byte value, and how a kernel may
+// compute it. Built once per frame from the exact formula.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace veilwash {
+
+enum class PlanKind : std::uint8_t {
+    Copy,    // every scaled byte keeps its value
+    Affine,  // the vector formula below, with a few patched values
+    Table,   // only the table will do
+};
+
+struct FadePlan {
+    PlanKind kind;
+    // The answer for every byte value: the exact formula, nothing else.
+    std::uint8_t table[256];
+
+    // Affine: (v * multiplierHigh + ((v * multiplierLow) >> 16)) >> 8, which
+    // is v * m / 2^24 rounded down for m = multiplierHigh * 2^16 + low,
+    // then `patches` values whose result is moved by a delta (mod 256).
+    std::uint16_t multiplierHigh;
+    std::uint16_t multiplierLow;
+    static constexpr int kMaxPatches = 8;
+    int patches;
+    std::uint8_t patchValue[kMaxPatches];
+    std::uint8_t patchDelta[kMaxPatches];
+
+    // The bytes of a pixel that are scaled (as a little-endian mask over the
+    // 4 bytes): the colour bytes, or alpha alone.
+    std::uint32_t scaledMask;
+};
+
+FadePlan makePlan(double factor, bool alphaOnly);
+
+// The affine formula for one byte, as every vector kernel computes it.
+inline std::uint8_t affineByte(std::uint32_t v, std::uint32_t high, std::uint32_t low) {
+    return static_cast<std::uint8_t>((v * high + ((v * low) >> 16)) >> 8);
+}
+
+}  // namespace veilwash

@@ -1,0 +1,32 @@
+#include "fade/kernels/select.h"
+
+#include <cstring>
+
+namespace veilwash {
+namespace {
+
+void copyRow(const FadePlan&, const std::uint8_t* src, std::uint8_t* dst, std::size_t bytes) {
+    std::memcpy(dst, src, bytes);
+}
+
+}  // namespace
+
+RowKernel chooseKernel(const FadePlan& plan, Simd simd) {
+    switch (plan.kind) {
+    case PlanKind::Copy:
+        return copyRow;
+    case PlanKind::Affine:
+#if defined(__i386__) || defined(__x86_64__)
+        if (simd == Simd::Avx2) return fadeRowAvx2;
+        if (simd == Simd::Sse2) return fadeRowSse2;
+#else
+        (void)simd;
+#endif
+        return fadeRowTable;
+    case PlanKind::Table:
+        break;
+    }
+    return fadeRowTable;
+}
+
+}  // namespace veilwash
