@@ -19,16 +19,21 @@ const std::uint8_t* inputRow(const InfoStore& store, std::int32_t row) {
     return reinterpret_cast<const std::uint8_t*>(base + offset);
 }
 
+// Frames larger than this would only push the host's data out of the caches.
+constexpr std::size_t kStreamingBytes = std::size_t{16} << 20;
+
 // One pass: each input row is read once and its faded copy written once.
 void fadeRows(const InfoStore& store, double factor) {
-    const FadePlan plan = makePlan(factor, store.alphafade != 0);
-    const RowKernel kernel = chooseKernel(plan, static_cast<Simd>(store.simd));
     const std::size_t rowBytes = static_cast<std::size_t>(store.width) * 4;
+    FadePlan plan = makePlan(factor, store.alphafade != 0);
+    plan.streamStores = rowBytes * static_cast<std::size_t>(store.height) >= kStreamingBytes;
+    const RowKernel kernel = chooseKernel(plan, static_cast<Simd>(store.simd));
     std::uint8_t* out = store.frameBuffer;
     for (std::int32_t r = 0; r < store.height; ++r) {
         kernel(plan, inputRow(store, r), out, rowBytes);
         out += rowBytes;
     }
+    finishFrame(plan);
 }
 
 }  // namespace

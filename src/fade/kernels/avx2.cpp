@@ -20,16 +20,33 @@ inline __m256i affineHalf(__m256i v16, const Constants& c) {
     return _mm256_srli_epi16(sum, 8);
 }
 
+template <bool kPatched>
 inline __m256i fade32(__m256i in, const Constants& c) {
     // Unpack and pack both work within 128-bit lanes, so the order is kept.
     const __m256i lo = affineHalf(_mm256_unpacklo_epi8(in, c.zero), c);
     const __m256i hi = affineHalf(_mm256_unpackhi_epi8(in, c.zero), c);
     __m256i out = _mm256_packus_epi16(lo, hi);
-    for (int p = 0; p < c.patches; ++p) {
+    for (int p = 0; kPatched && p < c.patches; ++p) {
         out = _mm256_add_epi8(out,
                               _mm256_and_si256(_mm256_cmpeq_epi8(in, c.value[p]), c.delta[p]));
     }
     return _mm256_blendv_epi8(out, in, c.keep);
+}
+
+template <bool kPatched, bool kStream>
+std::size_t fadeVectors(const Constants& c, const std::uint8_t* src, std::uint8_t* dst,
+                        std::size_t bytes) {
+    std::size_t i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        const __m256i out =
+            fade32<kPatched>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), c);
+        if (kStream) {
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i), out);
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+        }
+    }
+    return i;
 }
 
 }  // namespace
@@ -47,9 +64,14 @@ void fadeRowAvx2(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* ds
         c.delta[p] = _mm256_set1_epi8(static_cast<char>(plan.patchDelta[p]));
     }
     std::size_t i = 0;
-    for (; i + 32 <= bytes; i += 32) {
-        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), fade32(in, c));
+    if (canStream(plan, dst)) {
+        i = alignmentHead(dst, 32, bytes);
+        fadeRowTable(plan, src, dst, i);
+        i += c.patches ? fadeVectors<true, true>(c, src + i, dst + i, bytes - i)
+                       : fadeVectors<false, true>(c, src + i, dst + i, bytes - i);
+    } else {
+        i = c.patches ? fadeVectors<true, false>(c, src, dst, bytes)
+                      : fadeVectors<false, false>(c, src, dst, bytes);
     }
     // Leave AVX state clean before the SSE2 tail and the caller's code.
     _mm256_zeroupper();

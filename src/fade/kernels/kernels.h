@@ -22,4 +22,21 @@ void fadeRowSse2(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* ds
 void fadeRowAvx2(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
                  std::size_t bytes);
 
+// Orders a frame's streaming stores before anything the host does next.
+void finishStreaming();
+
+// Streaming stores need aligned addresses, reached in whole pixels; frame
+// rows always start 4-byte aligned, other destinations do not stream.
+inline bool canStream(const FadePlan& plan, const std::uint8_t* dst) {
+    return plan.streamStores && (reinterpret_cast<std::uintptr_t>(dst) & 3) == 0;
+}
+
+// Bytes before a 4-byte aligned `dst` reaches an `alignment` boundary.
+inline std::size_t alignmentHead(const std::uint8_t* dst, std::size_t alignment,
+                                 std::size_t bytes) {
+    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(dst) & (alignment - 1);
+    const std::size_t head = (alignment - misaligned) & (alignment - 1);
+    return head < bytes ? head : bytes;
+}
+
 }  // namespace veilwash

@@ -31,6 +31,9 @@ struct FadePlan {
     // The bytes of a pixel that are scaled (as a little-endian mask over the
     // 4 bytes): the colour bytes, or alpha alone.
     std::uint32_t scaledMask;
+
+    // Large frames bypass the cache on the way out, as a large memcpy does.
+    bool streamStores;
 };
 
 FadePlan makePlan(double factor, bool alphaOnly);

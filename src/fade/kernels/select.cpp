@@ -29,4 +29,12 @@ RowKernel chooseKernel(const FadePlan& plan, Simd simd) {
     return fadeRowTable;
 }
 
+void finishFrame(const FadePlan& plan) {
+#if defined(__i386__) || defined(__x86_64__)
+    if (plan.streamStores) finishStreaming();
+#else
+    (void)plan;
+#endif
+}
+
 }  // namespace veilwash

@@ -8,4 +8,7 @@ namespace veilwash {
 
 RowKernel chooseKernel(const FadePlan& plan, Simd simd);
 
+// Called once the last row of a frame is written.
+void finishFrame(const FadePlan& plan);
+
 }  // namespace veilwash

@@ -18,15 +18,32 @@ inline __m128i affineHalf(__m128i v16, const Constants& c) {
     return _mm_srli_epi16(sum, 8);
 }
 
+template <bool kPatched>
 inline __m128i fade16(__m128i in, const Constants& c) {
     const __m128i lo = affineHalf(_mm_unpacklo_epi8(in, c.zero), c);
     const __m128i hi = affineHalf(_mm_unpackhi_epi8(in, c.zero), c);
     __m128i out = _mm_packus_epi16(lo, hi);
-    for (int p = 0; p < c.patches; ++p) {
+    for (int p = 0; kPatched && p < c.patches; ++p) {
         out = _mm_add_epi8(out, _mm_and_si128(_mm_cmpeq_epi8(in, c.value[p]), c.delta[p]));
     }
     // Bytes that are not scaled come straight from the input.
     return _mm_or_si128(_mm_andnot_si128(c.keep, out), _mm_and_si128(c.keep, in));
+}
+
+template <bool kPatched, bool kStream>
+std::size_t fadeVectors(const Constants& c, const std::uint8_t* src, std::uint8_t* dst,
+                        std::size_t bytes) {
+    std::size_t i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i out =
+            fade16<kPatched>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), c);
+        if (kStream) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), out);
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+        }
+    }
+    return i;
 }
 
 }  // namespace
@@ -44,11 +61,18 @@ void fadeRowSse2(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* ds
         c.delta[p] = _mm_set1_epi8(static_cast<char>(plan.patchDelta[p]));
     }
     std::size_t i = 0;
-    for (; i + 16 <= bytes; i += 16) {
-        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), fade16(in, c));
+    if (canStream(plan, dst)) {
+        i = alignmentHead(dst, 16, bytes);
+        fadeRowTable(plan, src, dst, i);
+        i += c.patches ? fadeVectors<true, true>(c, src + i, dst + i, bytes - i)
+                       : fadeVectors<false, true>(c, src + i, dst + i, bytes - i);
+    } else {
+        i = c.patches ? fadeVectors<true, false>(c, src, dst, bytes)
+                      : fadeVectors<false, false>(c, src, dst, bytes);
     }
     fadeRowTable(plan, src + i, dst + i, bytes - i);
 }
+
+void finishStreaming() { _mm_sfence(); }
 
 }  // namespace veilwash

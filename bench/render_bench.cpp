@@ -1,0 +1,65 @@
+// Google Benchmark: each frame size and mode through the module, as a memcpy
+// and by the scalar path, then the ratio table.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "report.h"
+
+using namespace vwbench;
+
+namespace {
+
+Medians medians;
+
+// Keeps the median of each benchmark's repetitions for the table.
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                const auto it = keys_.find(run.run_name.function_name);
+                if (it != keys_.end()) {
+                    medians[it->second] = run.GetAdjustedRealTime() /
+                                          benchmark::GetTimeUnitMultiplier(run.time_unit);
+                }
+            }
+        }
+    }
+    std::map<std::string, std::tuple<std::string, bool, Work>> keys_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    TableReporter reporter;
+    std::vector<std::unique_ptr<Workload>> workloads;
+    for (const Size& size : kSizes) {
+        for (bool alpha : {false, true}) {
+            workloads.push_back(std::make_unique<Workload>(size, alpha));
+            Workload* w = workloads.back().get();
+            for (Work work : {Work::Module, Work::Memcpy, Work::Scalar}) {
+                const std::string name = std::string(workName(work)) + "/" + size.name +
+                                         (alpha ? "/alpha" : "/colour");
+                reporter.keys_[name] = {size.name, alpha, work};
+                benchmark::RegisterBenchmark(name.c_str(),
+                                             [w, work](benchmark::State& state) {
+                                                 for (auto _ : state) w->run(work);
+                                                 state.SetBytesProcessed(
+                                                     static_cast<std::int64_t>(state.iterations() *
+                                                                               w->frameBytes()));
+                                             })
+                    ->Unit(benchmark::kMillisecond)
+                    ->Repetitions(9)
+                    ->ReportAggregatesOnly(true)
+                    ->UseRealTime();
+            }
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printTable(medians);
+    benchmark::Shutdown();
+    return 0;
+}
