@@ -1,5 +1,7 @@
 #include "fade/kernels/plan.h"
 
+#include <initializer_list>
+
 #include "fade/fade_math.h"
 
 namespace veilwash {
@@ -57,15 +59,18 @@ FadePlan makePlan(double factor, bool alphaOnly) {
         return plan;
     }
     // Scaling by 2^24 is exact, so the nearest multipliers are those around
-    // floor(factor * 2^24); take the first that needs the fewest patches.
+    // floor(factor * 2^24); nearest first, stopping at one that needs no patch.
     const std::uint32_t centre = static_cast<std::uint32_t>(factor * kOne);
     int best = FadePlan::kMaxPatches + 1;
     std::uint32_t bestM = 0;
-    for (std::uint32_t m = centre > 2 ? centre - 2 : 0; m <= centre + 2 && m <= kOne && best > 0; ++m) {
-        const int patches = countPatches(plan, m);
+    for (int step : {0, 1, -1, 2, -2}) {
+        const std::int64_t m = std::int64_t{centre} + step;
+        if (m < 0 || m > kOne) continue;
+        const int patches = countPatches(plan, static_cast<std::uint32_t>(m));
         if (patches < best) {
             best = patches;
-            bestM = m;
+            bestM = static_cast<std::uint32_t>(m);
+            if (best == 0) break;
         }
     }
     if (best <= FadePlan::kMaxPatches) {
