@@ -104,6 +104,7 @@ Options parseOptions(int argc, const char* const* argv) {
             inlineValue = word.substr(eq + 1);
             given = &inlineValue;
         }
+        auto value = [&] { return in.value(name, given); };
         auto flag = [&](bool& target) {
             if (given != nullptr) {
                 throw UsageError(std::string(name) + " takes no value");
@@ -111,7 +112,7 @@ Options parseOptions(int argc, const char* const* argv) {
             target = true;
         };
         auto path = [&](const char* what) {
-            std::string v = in.value(name, given);
+            std::string v = value();
             if (v.empty()) {
                 throw UsageError(std::string(name) + " needs " + what);
             }
@@ -122,7 +123,7 @@ Options parseOptions(int argc, const char* const* argv) {
             o.help = true;
             return o;
         } else if (name == "--fade") {
-            const std::string v = in.value(name, given);
+            const std::string v = value();
             if (v != "in" && v != "out") {
                 throw UsageError("--fade must be 'in' or 'out', not '" + v + "'");
             }
@@ -130,21 +131,21 @@ Options parseOptions(int argc, const char* const* argv) {
         } else if (name == "--alpha") {
             flag(o.alpha);
         } else if (name == "--duration") {
-            o.duration = positiveDecimal(name, in.value(name, given));
+            o.duration = positiveDecimal(name, value());
         } else if (name == "--fps") {
-            o.fps = positiveDecimal(name, in.value(name, given));
+            o.fps = positiveDecimal(name, value());
         } else if (name == "--time") {
-            o.time = decimal(name, in.value(name, given));
+            o.time = decimal(name, value());
             o.oneFrame = true;
         } else if (name == "--param") {
-            const std::string v = in.value(name, given);
+            const std::string v = value();
             const std::size_t sep = v.find('=');
             if (sep == std::string::npos || sep == 0) {
                 throw UsageError("--param wants NAME=VALUE, not '" + v + "'");
             }
             o.params.emplace_back(v.substr(0, sep), v.substr(sep + 1));
         } else if (name == "--size") {
-            const std::string v = in.value(name, given);
+            const std::string v = value();
             if (!readSize(v, o.width, o.height)) {
                 throw UsageError("--size wants WIDTHxHEIGHT in pixels, such as 640x480, not '" +
                                  v + "'");
@@ -159,11 +160,11 @@ Options parseOptions(int argc, const char* const* argv) {
         } else if (name == "--raw") {
             flag(o.rawOut);
         } else if (name == "--sheet-frames") {
-            o.sheetFrames = count(name, in.value(name, given));
+            o.sheetFrames = count(name, value());
         } else if (name == "--columns") {
-            o.columns = count(name, in.value(name, given));
+            o.columns = count(name, value());
         } else if (name == "--tile-size") {
-            o.tileSize = count(name, in.value(name, given));
+            o.tileSize = count(name, value());
         } else if (name == "--quiet" || name == "-q") {
             flag(o.quiet);
         } else {
