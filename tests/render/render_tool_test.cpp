@@ -424,6 +424,21 @@ TEST_F(RenderTool, ReplacesEarlierOutput) {
                                                 "frames/" + frameName(0), "frames/" + frameName(1)}));
 }
 
+#if defined(VEILWASH_DOCS_SHEET)
+// The README shows this sheet; it must stay what scripts/demo.sh renders.
+TEST_F(RenderTool, ReadmeSheetIsWhatTheDemoRenders) {
+    const vwtest::Outcome card =
+        vwtest::runProgram(VEILWASH_TESTCARD_TOOL, {at("card.png")}, "", (io_ / "card").string());
+    ASSERT_EQ(card.status, 0) << card.err;
+    expectDone(run({at("card.png"), "--fade", "in", "--duration", "2", "--fps", "25", "--sheet",
+                    at("sheet.png")}));
+    const Image docs = vwrender::readPicture(VEILWASH_DOCS_SHEET);
+    const Image sheet = load("sheet.png");
+    EXPECT_EQ(std::make_pair(sheet.width, sheet.height), std::make_pair(docs.width, docs.height));
+    EXPECT_TRUE(sheet.rgba == docs.rgba) << "run scripts/demo.sh and copy its colour-fade-in.png";
+}
+#endif
+
 // ---------------------------------------------------------------------------
 // Help and progress
 
