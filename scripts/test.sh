@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset and runs every suite:
-# native, and the real veilwash.dll under Wine.
+# native, and the real veilwash.dll (32- and 64-bit) under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/wine-env.sh
@@ -8,7 +8,7 @@ source scripts/wine-env.sh
 bash scripts/setup.sh
 
 jobs=$(nproc)
-for preset in native win32; do
+for preset in native win32 win64; do
   echo "== build $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
@@ -21,3 +21,8 @@ echo "== test win32 (under Wine)"
 wine_prepare build/win32
 trap wine_finish EXIT
 ctest --preset win32 -j "$jobs"
+wine_finish
+
+echo "== test win64 (under Wine's 64-bit part)"
+wine_prepare build/win64
+ctest --preset win64 -j "$jobs"

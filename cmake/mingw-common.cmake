@@ -1,0 +1,15 @@
+# Cross build for Windows with the MinGW compilers of ${VEILWASH_MINGW_TRIPLE};
+# programs run under Wine (its wrapper picks the 64-bit part for 64-bit
+# executables).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER ${VEILWASH_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VEILWASH_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${VEILWASH_MINGW_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${VEILWASH_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# A private prefix inside the build tree keeps tests away from ~/.wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all wine)

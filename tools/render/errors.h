@@ -1,0 +1,18 @@
+// How the tool stops: each error carries the one line the user sees.
+#pragma once
+
+#include <stdexcept>
+
+namespace vwrender {
+
+// Wrong usage: exit status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Anything else that stops a run: exit status 1.
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace vwrender

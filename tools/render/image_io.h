@@ -1,0 +1,32 @@
+// Pictures in and out: PNG, JPEG, BMP and TGA become packed RGBA, and
+// frames become PNG (or, for tests and samples, the other formats).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image.h"
+
+namespace vwrender {
+
+enum class Format { Png, Jpeg, Bmp, Tga };
+
+// The module renders frames of fewer than 2^30 pixels whose rows of
+// width * 4 bytes fit a signed 32-bit size; throws Failure for larger ones.
+void checkFitsModule(std::int32_t width, std::int32_t height, const std::string& name);
+
+// A picture file ("-": standard input), converted to RGBA.
+Image readPicture(const std::string& path);
+
+// Exactly one raw RGBA frame of width x height pixels.
+Image readRawFrame(const std::string& path, std::int32_t width, std::int32_t height);
+
+Image decodePicture(const std::vector<std::uint8_t>& bytes, const std::string& name);
+std::vector<std::uint8_t> encodePicture(const FrameView& frame, Format format);
+
+inline FrameView view(const Image& image) {
+    return FrameView{image.rgba.data(), image.stride(), image.width, image.height};
+}
+
+}  // namespace vwrender

@@ -1,0 +1,51 @@
+// veilwash-render: a command-line host that fades a picture through the
+// veilwash module. Exit status 0 done, 1 failure, 2 wrong usage.
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#if !defined(_WIN32)
+#  include <csignal>
+#endif
+
+#include "errors.h"
+#include "options.h"
+#include "render_run.h"
+#include "session.h"
+
+namespace {
+
+int fail(int status, const std::string& message) {
+    std::fprintf(stderr, "veilwash-render: %s\n", message.c_str());
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if !defined(_WIN32)
+    // A closed pipe (an encoder that quit) becomes a write error with a message.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    try {
+        const vwrender::Options options = vwrender::parseOptions(argc, argv);
+        if (options.help) {
+            std::fputs(vwrender::helpText(vwrender::defaultModulePath()).c_str(), stdout);
+            return 0;
+        }
+        vwrender::renderRun(options);
+        return 0;
+    } catch (const vwrender::UsageError& e) {
+        return fail(2, std::string(e.what()) + " (see --help)");
+    } catch (const vwrender::Failure& e) {
+        return fail(1, e.what());
+    } catch (const std::bad_alloc&) {
+        return fail(1, "out of memory");
+    } catch (const std::length_error&) {
+        return fail(1, "out of memory");
+    } catch (const std::exception& e) {
+        return fail(1, e.what());
+    }
+}

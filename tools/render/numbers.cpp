@@ -1,0 +1,107 @@
+#include "numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace vwrender {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t skipDigits(std::string_view text, std::size_t i) {
+    while (i < text.size() && isDigit(text[i])) {
+        ++i;
+    }
+    return i;
+}
+
+}  // namespace
+
+bool readDecimal(std::string_view text, double& out) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    const std::size_t intEnd = skipDigits(text, i);
+    std::size_t digits = intEnd - i;
+    i = intEnd;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t fracEnd = skipDigits(text, i + 1);
+        digits += fracEnd - (i + 1);
+        i = fracEnd;
+    }
+    if (digits == 0) {
+        return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        const std::size_t expEnd = skipDigits(text, i);
+        if (expEnd == i) {
+            return false;
+        }
+        i = expEnd;
+    }
+    if (i != text.size()) {
+        return false;
+    }
+    // from_chars takes no leading '+', and ignores the locale.
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const char* last = text.data() + text.size();
+    double value = 0.0;
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value)) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool readCount(std::string_view text, std::int32_t max, std::int32_t& out) {
+    if (text.empty() || skipDigits(text, 0) != text.size()) {
+        return false;
+    }
+    std::int64_t value = 0;
+    for (char c : text) {
+        value = value * 10 + (c - '0');
+        if (value > max) {
+            return false;
+        }
+    }
+    out = static_cast<std::int32_t>(value);
+    return true;
+}
+
+bool readSize(std::string_view text, std::int32_t& width, std::int32_t& height) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos) {
+        return false;
+    }
+    std::int32_t w = 0, h = 0;
+    const std::int32_t max = std::numeric_limits<std::int32_t>::max();
+    if (!readCount(text.substr(0, x), max, w) || !readCount(text.substr(x + 1), max, h) ||
+        w < 1 || h < 1) {
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+std::string formatNumber(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string formatFixed(double value, int decimals) {
+    char text[400];
+    const auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, result.ptr);
+}
+
+}  // namespace vwrender

@@ -1,0 +1,224 @@
+#include "options.h"
+
+#include <string_view>
+
+#include "errors.h"
+#include "numbers.h"
+#include "timing.h"
+
+namespace vwrender {
+namespace {
+
+// A positive count an option may take; larger values are surely mistakes.
+constexpr std::int32_t kMaxCount = 10000;
+
+class Reader {
+public:
+    Reader(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
+
+    bool more() const { return next_ < argc_; }
+    std::string_view take() { return argv_[next_++]; }
+
+    // The value of `option`: after '=' in the same word, else the next word.
+    std::string value(std::string_view option, const std::string_view* inlineValue) {
+        if (inlineValue != nullptr) {
+            return std::string(*inlineValue);
+        }
+        if (!more()) {
+            throw UsageError(std::string(option) + " needs a value");
+        }
+        return std::string(take());
+    }
+
+private:
+    int argc_;
+    const char* const* argv_;
+    int next_ = 1;
+};
+
+double decimal(std::string_view option, const std::string& text) {
+    double v = 0.0;
+    if (!readDecimal(text, v)) {
+        throw UsageError(std::string(option) + ": not a number: '" + text + "'");
+    }
+    return v;
+}
+
+double positiveDecimal(std::string_view option, const std::string& text) {
+    const double v = decimal(option, text);
+    if (!(v > 0.0)) {
+        throw UsageError(std::string(option) + " must be greater than 0: '" + text + "'");
+    }
+    return v;
+}
+
+std::int32_t count(std::string_view option, const std::string& text) {
+    std::int32_t v = 0;
+    if (!readCount(text, kMaxCount, v) || v < 1) {
+        throw UsageError(std::string(option) + ": not a whole number from 1 to " +
+                         std::to_string(kMaxCount) + ": '" + text + "'");
+    }
+    return v;
+}
+
+void checkComplete(const Options& o) {
+    if (o.input.empty()) {
+        throw UsageError("no input: give an image file, or - with --size for raw RGBA");
+    }
+    if (o.framesDir.empty() && o.sheet.empty() && !o.rawOut) {
+        throw UsageError("nothing to write: give --frames DIR, --sheet FILE.png or --raw");
+    }
+    if (!o.oneFrame && clipFrameCount(o.duration, o.fps) > Defaults::kMaxFrames) {
+        throw UsageError("--duration " + formatNumber(o.duration) + " at --fps " +
+                         formatNumber(o.fps) + " gives more than " +
+                         std::to_string(Defaults::kMaxFrames) + " frames");
+    }
+}
+
+}  // namespace
+
+Options parseOptions(int argc, const char* const* argv) {
+    Options o;
+    Reader in(argc, argv);
+    bool optionsEnded = false;
+    while (in.more()) {
+        const std::string_view word = in.take();
+        if (optionsEnded || word == "-" || word.substr(0, 1) != "-") {
+            if (!o.input.empty()) {
+                throw UsageError("more than one input: '" + o.input + "' and '" +
+                                 std::string(word) + "'");
+            }
+            o.input = std::string(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string_view name = word;
+        std::string_view inlineValue;
+        const std::string_view* given = nullptr;
+        const std::size_t eq = word.find('=');
+        if (word.substr(0, 2) == "--" && eq != std::string_view::npos) {
+            name = word.substr(0, eq);
+            inlineValue = word.substr(eq + 1);
+            given = &inlineValue;
+        }
+        auto value = [&] { return in.value(name, given); };
+        auto flag = [&](bool& target) {
+            if (given != nullptr) {
+                throw UsageError(std::string(name) + " takes no value");
+            }
+            target = true;
+        };
+        auto path = [&](const char* what) {
+            std::string v = value();
+            if (v.empty()) {
+                throw UsageError(std::string(name) + " needs " + what);
+            }
+            return v;
+        };
+
+        if (name == "--help" || name == "-h") {
+            o.help = true;
+            return o;
+        } else if (name == "--fade") {
+            const std::string v = value();
+            if (v != "in" && v != "out") {
+                throw UsageError("--fade must be 'in' or 'out', not '" + v + "'");
+            }
+            o.fadeIn = v == "in";
+        } else if (name == "--alpha") {
+            flag(o.alpha);
+        } else if (name == "--duration") {
+            o.duration = positiveDecimal(name, value());
+        } else if (name == "--fps") {
+            o.fps = positiveDecimal(name, value());
+        } else if (name == "--time") {
+            o.time = decimal(name, value());
+            o.oneFrame = true;
+        } else if (name == "--param") {
+            const std::string v = value();
+            const std::size_t sep = v.find('=');
+            if (sep == std::string::npos || sep == 0) {
+                throw UsageError("--param wants NAME=VALUE, not '" + v + "'");
+            }
+            o.params.emplace_back(v.substr(0, sep), v.substr(sep + 1));
+        } else if (name == "--size") {
+            const std::string v = value();
+            if (!readSize(v, o.width, o.height)) {
+                throw UsageError("--size wants WIDTHxHEIGHT in pixels, such as 640x480, not '" +
+                                 v + "'");
+            }
+            o.raw = true;
+        } else if (name == "--module") {
+            o.module = path("a path");
+        } else if (name == "--frames") {
+            o.framesDir = path("a folder");
+        } else if (name == "--sheet") {
+            o.sheet = path("a file name");
+        } else if (name == "--raw") {
+            flag(o.rawOut);
+        } else if (name == "--sheet-frames") {
+            o.sheetFrames = count(name, value());
+        } else if (name == "--columns") {
+            o.columns = count(name, value());
+        } else if (name == "--tile-size") {
+            o.tileSize = count(name, value());
+        } else if (name == "--quiet" || name == "-q") {
+            flag(o.quiet);
+        } else {
+            throw UsageError("unknown option '" + std::string(name) + "'");
+        }
+    }
+    checkComplete(o);
+    return o;
+}
+
+std::string helpText(const std::string& defaultModule) {
+    const std::string d = formatNumber(Defaults::kDuration);
+    const std::string fps = formatNumber(Defaults::kFps);
+    return "Usage: veilwash-render [options] INPUT\n"
+           "Fades a picture in or out through the veilwash module and writes the frames.\n"
+           "\n"
+           "INPUT is a PNG, JPEG, BMP or TGA file, or with --size one raw RGBA frame;\n"
+           "'-' reads standard input.\n"
+           "\n"
+           "Fade:\n"
+           "  --fade in|out       fade in (from black or transparent) or out (default: in)\n"
+           "  --alpha             fade the alpha byte instead of the colour bytes\n"
+           "  --duration SECONDS  length of the fade (default: " + d + ")\n"
+           "  --fps N             frames per second; frame i lies at i / N seconds, and\n"
+           "                      the clip runs from 0 to the duration (default: " + fps + ")\n"
+           "  --time T            render only the frame at time T seconds\n"
+           "  --param NAME=VALUE  set a module parameter as text (fadein, alphafade,\n"
+           "                      duration, width, height); applied after the options\n"
+           "                      above, so it overrides them; may be repeated\n"
+           "\n"
+           "Input:\n"
+           "  --size WxH          INPUT is one raw RGBA frame of W x H pixels\n"
+           "  --module PATH       the module to load\n"
+           "                      (default: " + defaultModule + ")\n"
+           "\n"
+           "Output, at least one:\n"
+           "  --frames DIR        numbered PNG frames DIR/frame-0000.png, ... (DIR is created)\n"
+           "  --sheet FILE.png    contact sheet of evenly spaced frames, transparency\n"
+           "                      drawn over a checkerboard\n"
+           "  --raw               raw RGBA frames, one after the other, to standard output\n"
+           "\n"
+           "Contact sheet:\n"
+           "  --sheet-frames N    frames on the sheet (default: " +
+           std::to_string(Defaults::kSheetFrames) + ")\n"
+           "  --columns N         frames per row (default: " + std::to_string(Defaults::kColumns) +
+           ")\n"
+           "  --tile-size PX      larger frames are scaled down to fit PX x PX\n"
+           "                      (default: " + std::to_string(Defaults::kTileSize) + ")\n"
+           "\n"
+           "  --quiet, -q         no progress bar (it is shown only on a terminal)\n"
+           "  --help, -h          this text\n"
+           "\n"
+           "Exit status: 0 done, 1 failure, 2 wrong usage. Output files appear only when\n"
+           "the whole run succeeds.\n";
+}
+
+}  // namespace vwrender

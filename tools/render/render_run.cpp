@@ -1,0 +1,90 @@
+#include "render_run.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "files.h"
+#include "image_io.h"
+#include "outputs.h"
+#include "progress.h"
+#include "session.h"
+#include "timing.h"
+
+namespace vwrender {
+namespace {
+
+struct Plan {
+    std::vector<std::int64_t> frames;  // the indices rendered, ascending
+    std::vector<std::int64_t> picks;   // those on the sheet
+    std::int64_t lastIndex;
+};
+
+Plan plan(const Options& o) {
+    const std::int64_t count = o.oneFrame ? 1 : clipFrameCount(o.duration, o.fps);
+    Plan p;
+    p.lastIndex = count - 1;
+    if (!o.sheet.empty()) {
+        p.picks = evenlySpaced(count, o.sheetFrames);
+    }
+    if (o.framesDir.empty() && !o.rawOut) {
+        p.frames = p.picks;
+    } else {
+        for (std::int64_t i = 0; i < count; ++i) {
+            p.frames.push_back(i);
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+void renderRun(const Options& o) {
+    const Image input = o.raw ? readRawFrame(o.input, o.width, o.height) : readPicture(o.input);
+    FadeSession session(o.module.empty() ? defaultModulePath() : o.module);
+    session.start(input, FadeSettings{o.fadeIn, o.alpha, o.duration, o.params});
+
+    const Plan p = plan(o);
+    StagedFiles files;
+    std::unique_ptr<FrameFiles> frames;
+    std::unique_ptr<RawStream> raw;
+    std::unique_ptr<SheetFile> sheet;
+    if (!o.framesDir.empty()) {
+        frames = std::make_unique<FrameFiles>(o.framesDir, p.lastIndex, files);
+    }
+    if (o.rawOut) {
+        raw = std::make_unique<RawStream>(stdout);
+    }
+    if (!o.sheet.empty()) {
+        const SheetLayout layout =
+            layoutSheet(input.width, input.height, static_cast<std::int32_t>(p.picks.size()),
+                        o.columns, o.tileSize);
+        sheet = std::make_unique<SheetFile>(o.sheet, layout, p.picks, files);
+    }
+
+    Progress progress(static_cast<std::int64_t>(p.frames.size()), o.quiet);
+    for (const std::int64_t i : p.frames) {
+        const double t = o.oneFrame ? o.time : frameTime(i, o.fps);
+        const FrameView frame = session.begin(t);
+        if (frames) {
+            frames->write(i, frame);
+        }
+        if (raw) {
+            raw->write(frame);
+        }
+        if (sheet && sheet->wants(i)) {
+            sheet->add(i, frame, t);
+        }
+        session.end();
+        progress.step();
+    }
+    if (sheet) {
+        sheet->finish();
+    }
+    if (raw) {
+        raw->finish();
+    }
+    files.commit();
+}
+
+}  // namespace vwrender

@@ -1,0 +1,62 @@
+// veilwash-testcard: writes the project's test card as a PNG.
+// Exit status 0 done, 1 failure, 2 wrong usage.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "errors.h"
+#include "files.h"
+#include "image_io.h"
+#include "numbers.h"
+#include "test_card.h"
+
+namespace {
+
+constexpr std::int32_t kMaxSide = 8192;
+
+const char kUsage[] =
+    "Usage: veilwash-testcard [--size WxH] FILE.png\n"
+    "Writes the veilwash test card: colour bars, a grey ramp, a hue sweep, a band\n"
+    "whose alpha falls from opaque to clear, and a circle.\n"
+    "  --size WxH   size in pixels (default: 320x180, at most 8192 a side)\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace vwrender;
+    try {
+        std::int32_t width = kTestCardWidth, height = kTestCardHeight;
+        std::string out;
+        for (int i = 1; i < argc; ++i) {
+            const std::string word = argv[i];
+            if (word == "--help" || word == "-h") {
+                std::fputs(kUsage, stdout);
+                return 0;
+            } else if (word == "--size") {
+                if (i + 1 == argc || !readSize(argv[++i], width, height) || width > kMaxSide ||
+                    height > kMaxSide) {
+                    throw UsageError("--size wants WIDTHxHEIGHT, each 1 to 8192");
+                }
+            } else if (word.size() > 1 && word[0] == '-') {
+                throw UsageError("unknown option '" + word + "'");
+            } else if (!out.empty()) {
+                throw UsageError("more than one output file");
+            } else {
+                out = word;
+            }
+        }
+        if (out.empty()) {
+            throw UsageError("no output file");
+        }
+        StagedFiles files;
+        files.write(out, encodePicture(view(makeTestCard(width, height)), Format::Png));
+        files.commit();
+        return 0;
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "veilwash-testcard: %s (see --help)\n", e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "veilwash-testcard: %s\n", e.what());
+        return 1;
+    }
+}
