@@ -8,7 +8,7 @@ source scripts/wine-env.sh
 bash scripts/setup.sh
 
 jobs=$(nproc)
-for preset in native win32; do
+for preset in native win32 asan; do
   echo "== build $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
@@ -16,6 +16,9 @@ done
 
 echo "== test native"
 ctest --preset native -j "$jobs"
+
+echo "== test native under AddressSanitizer and UndefinedBehaviorSanitizer"
+ctest --preset asan -j "$jobs"
 
 echo "== test win32 (under Wine)"
 wine_prepare build/win32
