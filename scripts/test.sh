@@ -20,6 +20,9 @@ ctest --preset native -j "$jobs"
 echo "== test native under AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --preset asan -j "$jobs"
 
+echo "== fuzz (libFuzzer, fixed seed and executions)"
+bash scripts/fuzz.sh
+
 echo "== test win32 (under Wine)"
 wine_prepare build/win32
 trap wine_finish EXIT
