@@ -17,6 +17,9 @@ done
 echo "== test native"
 ctest --preset native -j "$jobs"
 
+echo "== test native under valgrind memcheck"
+bash scripts/valgrind.sh
+
 echo "== test native under AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --preset asan -j "$jobs"
 
