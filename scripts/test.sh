@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset and runs every suite:
-# native, and the real veilwash.dll under Wine.
+# native (plain, under valgrind, under ASan and UBSan), the fuzzers for a
+# fixed number of executions, and the real veilwash.dll under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/wine-env.sh
