@@ -44,5 +44,5 @@ fuzz() {
   grep -E '^Done|number_of_executed_units|peak_rss' "$log"
 }
 
-fuzz conversions 300000 2048
-fuzz sequences 60000 4096
+fuzz conversions 500000 2048
+fuzz sequences 100000 4096

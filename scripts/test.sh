@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset and runs every suite:
-# native (plain, under valgrind, under ASan and UBSan), the fuzzers for a
-# fixed number of executions, and the real veilwash.dll under Wine.
+# native (plain, under valgrind, under ASan and UBSan, the threads under
+# TSan), the fuzzers for a fixed number of executions, and the real
+# veilwash.dll under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/wine-env.sh
@@ -9,7 +10,7 @@ source scripts/wine-env.sh
 bash scripts/setup.sh
 
 jobs=$(nproc)
-for preset in native win32 asan; do
+for preset in native win32 asan tsan; do
   echo "== build $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
@@ -23,6 +24,9 @@ bash scripts/valgrind.sh
 
 echo "== test native under AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --preset asan -j "$jobs"
+
+echo "== test the threads under ThreadSanitizer"
+ctest --preset tsan
 
 echo "== fuzz (libFuzzer, fixed seed and executions)"
 bash scripts/fuzz.sh
