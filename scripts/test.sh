@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset and runs every suite:
-# native, and the real veilwash.dll (32- and 64-bit) under Wine.
+# native (plain, under valgrind, under ASan and UBSan, the threads under
+# TSan), the fuzzers for a fixed number of executions, and the real
+# veilwash.dll (32- and 64-bit) under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/wine-env.sh
@@ -8,7 +10,7 @@ source scripts/wine-env.sh
 bash scripts/setup.sh
 
 jobs=$(nproc)
-for preset in native win32 win64; do
+for preset in native win32 win64 asan tsan; do
   echo "== build $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
@@ -16,6 +18,18 @@ done
 
 echo "== test native"
 ctest --preset native -j "$jobs"
+
+echo "== test native under valgrind memcheck"
+bash scripts/valgrind.sh
+
+echo "== test native under AddressSanitizer and UndefinedBehaviorSanitizer"
+ctest --preset asan -j "$jobs"
+
+echo "== test the threads under ThreadSanitizer"
+ctest --preset tsan
+
+echo "== fuzz (libFuzzer, fixed seed and executions)"
+bash scripts/fuzz.sh
 
 echo "== test win32 (under Wine)"
 wine_prepare build/win32

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 
 #include "support/fixtures.h"
 
@@ -19,6 +20,8 @@ struct BindCase {
     std::int32_t index, width, height;
     bool nullPixels;
     const char* message;  // null: accepted
+    // Without it GoogleTest prints the raw bytes, padding included.
+    friend std::ostream& operator<<(std::ostream& os, const BindCase& c) { return os << c.what; }
 };
 
 class Refusals : public ::testing::TestWithParam<BindCase> {};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/reference.h"
 #include "support/x87.h"
 
 using namespace vwtest;
@@ -195,14 +196,23 @@ TEST(VersionResource, ZeroVersionsAndTheModuleName) {
 // double arithmetic, and no entry point may leave the control state changed.
 class HostPrecision : public ::testing::TestWithParam<x87::Precision> {};
 
+// The control word and MXCSR as the host set them, to compare with later.
+class ControlState {
+public:
+    ControlState() : cw_(x87::controlWord()), csr_(x87::mxcsrControl()) {}
+    void operator()(const char* after) const {
+        EXPECT_EQ(x87::controlWord(), cw_) << "after " << after;
+        EXPECT_EQ(x87::mxcsrControl(), csr_) << "after " << after;
+    }
+
+private:
+    std::uint16_t cw_;
+    std::uint32_t csr_;
+};
+
 TEST_P(HostPrecision, FramesAreExactAndTheStateIsUntouched) {
     x87::Scoped precision(GetParam());
-    const std::uint16_t cw = x87::controlWord();
-    const std::uint32_t csr = x87::mxcsrControl();
-    auto unchanged = [&](const char* after) {
-        EXPECT_EQ(x87::controlWord(), cw) << "after " << after;
-        EXPECT_EQ(x87::mxcsrControl(), csr) << "after " << after;
-    };
+    const ControlState unchanged;
 
     Filter f;
     unchanged("mfilter_initInfoStore");
@@ -225,30 +235,117 @@ TEST_P(HostPrecision, FramesAreExactAndTheStateIsUntouched) {
         f.set("duration", durations[d]);
         for (bool fadein : {true, false}) {
             f.set("fadein", fadein ? "true" : "false");
+            const Fade fade{durationValues[d], fadein, false};
             for (int i = 0; i <= 50; ++i) {
                 const double t = durationValues[d] * i / 50.0;
                 const Frame frame = f.render(t);
                 unchanged("mfilter_beginReadFrame");
                 ASSERT_EQ(frame.status, 0);
-                const double q = t / durationValues[d];
-                const double factor = fadein ? q : 1.0 - q;
+                const double factor = factorAt(fade, t);
                 for (int x = 0; x < 256; ++x) {
-                    const double product = x * factor;
-                    const int expected = product >= 255.0 ? 255 : product > 0.0 ? static_cast<int>(product) : 0;
-                    ASSERT_EQ(frame.data[x * 4], expected)
+                    ASSERT_EQ(frame.data[x * 4], fadedByte(static_cast<std::uint8_t>(x), factor))
                         << durations[d] << " t=" << t << " x=" << x;
                 }
             }
         }
     }
-    api().close(f.handle());
-    unchanged("mfilter_close");
-    api().getLastError(f.handle());
-    api().open(f.handle());
-    api().endReadFrame(f.handle());
-    api().nextFrame(f.handle());
-    api().getInputCount(f.handle());
-    unchanged("the no-op entry points");
+}
+
+// An instance bound to an image of one pixel.
+struct OnePixel {
+    explicit OnePixel(const std::uint8_t rgba[4]) {
+        filter.setSize(1, 1);
+        image.fillPixel(rgba);
+        bound = filter.bind(image);
+    }
+    Filter filter;
+    Image image = Image::packed(1, 1);
+    std::int32_t bound = -1;
+};
+
+// The next double toward zero.
+double towardZero(double d) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    --bits;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// A fade-in frame at time D of a pixel of 255s keeps 255 only if the stored
+// duration is D or below, and one a step below D gives 254 only if it is
+// above that step: together the bytes show the duration bit for bit.
+TEST_P(HostPrecision, DurationTextsConvertBitForBit) {
+    x87::Scoped precision(GetParam());
+    struct Text {
+        const char* text;
+        double value;
+    } const texts[] = {
+        {"0.1", 0.1},
+        {"0.3", 0.3},
+        {"0.7", 0.7},
+        {"23.976", 23.976},
+        {"29.97", 29.97},
+        {"  -2.5e-3", -2.5e-3},
+        {"1d-5", 1e-5},
+        {"4.35679886e-5", 4.35679886e-5},
+        {"8.589973e9", 8.589973e9},
+        {"1e23", 1e23},
+        {"9007199254740993", 9007199254740992.0},
+        {"3.14159265358979323846264338327950288", 3.14159265358979323846264338327950288},
+        {"123456789012345678901234567890", 123456789012345678901234567890.0},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"2.2250738585072014e-308", 2.2250738585072014e-308},
+        {"0.000000000000000000000000000000000000001234567890123456789",
+         0.000000000000000000000000000000000000001234567890123456789},
+    };
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    OnePixel px(white);
+    ASSERT_EQ(px.bound, 0);
+    Filter& f = px.filter;
+    for (const Text& t : texts) {
+        f.set("duration", t.text);
+        EXPECT_EQ(f.render(t.value).data[0], 255) << t.text << " read above its value";
+        EXPECT_EQ(f.render(towardZero(t.value)).data[0], 254) << t.text << " read below its value";
+    }
+}
+
+TEST_P(HostPrecision, NoEntryPointChangesTheControlState) {
+    x87::Scoped precision(GetParam());
+    const ControlState after;
+    const Api& vw = api();
+    static const std::uint8_t pixel[4] = {90, 100, 255, 7};
+    InfoStore* s = nullptr;
+    unsigned char* frame = nullptr;
+    std::int32_t stride = 0;
+    ASSERT_EQ(vw.initInfoStore(&s), 0);
+    after("mfilter_initInfoStore");
+    EXPECT_EQ(vw.beginReadFrame(s, 0.5, &frame, &stride), -1);
+    after("mfilter_beginReadFrame, refused");
+    for (const char* name : {"width", "height"}) vw.setParam(s, name, "1");
+    vw.setParam(s, "duration", "23.976e-1");
+    after("mfilter_setParam");
+    EXPECT_EQ(vw.setInputImage(s, 1, 0.0, 1, 1, pixel, 4), -1);
+    after("mfilter_setInputImage, refused");
+    EXPECT_EQ(vw.setInputImage(s, 0, 0.0, 1, 1, pixel, 4), 0);
+    after("mfilter_setInputImage");
+    EXPECT_EQ(vw.beginReadFrame(s, 1.7, &frame, &stride), 0);
+    after("mfilter_beginReadFrame");
+    EXPECT_EQ(frame[0], fadedByte(90, 1.7 / 2.3976));
+    vw.getLastError(s);
+    after("mfilter_getLastError");
+    vw.endReadFrame(s);
+    after("mfilter_endReadFrame");
+    vw.nextFrame(s);
+    after("mfilter_nextFrame");
+    vw.open(s);
+    after("mfilter_open");
+    vw.getInputCount(s);
+    after("mfilter_getInputCount");
+    vw.close(s);
+    after("mfilter_close");
+    vw.releaseInfoStore(s);
+    after("mfilter_releaseInfoStore");
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, HostPrecision,
@@ -262,12 +359,10 @@ INSTANTIATE_TEST_SUITE_P(Settings, HostPrecision,
 TEST(HostPrecision, WorkedExamplesUnderEverySetting) {
     for (x87::Precision p : {x87::k24, x87::k53, x87::k64}) {
         x87::Scoped precision(p);
-        Filter f;
-        f.setSize(1, 1);
         const std::uint8_t in[4] = {90, 100, 255, 0};
-        Image px = Image::packed(1, 1);
-        px.fillPixel(in);
-        ASSERT_EQ(f.bind(px), 0);
+        OnePixel px(in);
+        ASSERT_EQ(px.bound, 0);
+        Filter& f = px.filter;
         f.set("duration", "10.0");
         EXPECT_EQ(f.render(7.0).data[0], 62);
         f.set("duration", "5.0");

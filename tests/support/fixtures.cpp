@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/reference.h"
+
 namespace vwtest {
 
 Image::Image(std::int32_t width, std::int32_t height, std::int32_t stride)
@@ -43,11 +45,7 @@ void Image::fillPixel(const std::uint8_t rgba[4]) {
 }
 
 std::vector<std::uint8_t> Image::packedRows() const {
-    std::vector<std::uint8_t> out;
-    for (std::int32_t r = 0; r < height_; ++r) {
-        out.insert(out.end(), row(r), row(r) + width_ * 4);
-    }
-    return out;
+    return packRows(rowZero(), width_, height_, stride_);
 }
 
 std::vector<std::uint8_t> frameBytes(const Frame& frame, std::int32_t rows) {
