@@ -25,6 +25,9 @@ constexpr std::size_t kStreamingBytes = std::size_t{16} << 20;
 // One pass: each input row is read once and its faded copy written once.
 void fadeRows(const InfoStore& store, double factor) {
     const std::size_t rowBytes = static_cast<std::size_t>(store.width) * 4;
+    if (rowBytes == 0) {
+        return;  // no bytes, however many rows
+    }
     FadePlan plan = makePlan(factor, store.alphafade != 0);
     plan.streamStores = rowBytes * static_cast<std::size_t>(store.height) >= kStreamingBytes;
     const RowKernel kernel = chooseKernel(plan, static_cast<Simd>(store.simd));

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "fade/fade_math.h"
 #include "support/fixtures.h"
+#include "support/reference.h"
 
 using namespace vwtest;
 
@@ -58,11 +58,7 @@ TEST_P(Exactness, FramesMatchTheFormula) {
                     const double t = i / fade.fps;
                     const Frame frame = f.render(t);
                     ASSERT_EQ(frame.status, 0);
-                    const double factor = veilwash::fadeFactor(t, fade.seconds, fadein);
-                    std::vector<std::uint8_t> expected = rows;
-                    for (std::size_t b = 0; b < expected.size(); ++b) {
-                        if ((b % 4 == 3) == alpha) expected[b] = veilwash::scaleByte(rows[b], factor);
-                    }
+                    const auto expected = fadedFrame(rows, {fade.seconds, fadein, alpha}, t);
                     ASSERT_EQ(frameBytes(frame, height), expected)
                         << "t=" << t << " duration " << fade.duration << (alpha ? " alpha" : "")
                         << (fadein ? " in" : " out");
@@ -97,9 +93,9 @@ TEST(Exactness, LargeFramesMatchTheFormula) {
         for (double t : {0.58 * 2, 0.7 * 2, 0.5, 3.0}) {  // patched, plain and table plans
             const Frame frame = f.render(t);
             ASSERT_EQ(frame.status, 0);
-            const double factor = veilwash::fadeFactor(t, 2.0, true);
+            const double factor = factorAt({2.0, true, alpha}, t);
             std::uint8_t table[256];
-            for (int v = 0; v < 256; ++v) table[v] = veilwash::scaleByte(static_cast<std::uint8_t>(v), factor);
+            for (int v = 0; v < 256; ++v) table[v] = fadedByte(static_cast<std::uint8_t>(v), factor);
             std::size_t mismatches = 0;
             for (std::size_t b = 0; b < rows.size(); ++b) {
                 const std::uint8_t want = (b % 4 == 3) == alpha ? table[rows[b]] : rows[b];

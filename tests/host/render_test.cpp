@@ -158,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StrideCase{0, 0, 0}));
 
 TEST(Render, EmptyFramesStillHaveABuffer) {
-    for (auto [w, h] : {std::pair{0, 0}, std::pair{6, 0}, std::pair{0, 6}}) {
+    // Rows of no bytes cost nothing, however many there are.
+    for (auto [w, h] : {std::pair{0, 0}, std::pair{6, 0}, std::pair{0, 6}, std::pair{0, INT32_MAX}}) {
         Filter f;
         f.setSize(w, h);
         Image img = Image::packed(w, h);
