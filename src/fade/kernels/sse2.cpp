@@ -9,6 +9,7 @@ namespace {
 struct Constants {
     __m128i high, low, keep, zero;
     __m128i value[FadePlan::kMaxPatches], delta[FadePlan::kMaxPatches];
+    __m128i alphaValue[FadePlan::kMaxPatches], alphaDelta[FadePlan::kMaxPatches];
     int patches;
 };
 
@@ -30,13 +31,28 @@ inline __m128i fade16(__m128i in, const Constants& c) {
     return _mm_or_si128(_mm_andnot_si128(c.keep, out), _mm_and_si128(c.keep, in));
 }
 
-template <bool kPatched, bool kStream>
+// Alpha alone: one byte a pixel, so it is worked on in 32-bit lanes, a
+// quarter of the multiplications. The lane's upper half is zero throughout.
+template <bool kPatched>
+inline __m128i fadeAlpha16(__m128i in, const Constants& c) {
+    const __m128i a = _mm_srli_epi32(in, 24);
+    __m128i out = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(a, c.high), _mm_mulhi_epu16(a, c.low)), 8);
+    for (int p = 0; kPatched && p < c.patches; ++p) {
+        const auto hit = _mm_cmpeq_epi32(a, c.alphaValue[p]);
+        out = _mm_add_epi32(out, _mm_and_si128(hit, c.alphaDelta[p]));
+    }
+    // Only the low byte of the lane survives the shift: deltas wrap as bytes do.
+    return _mm_or_si128(_mm_and_si128(in, c.keep), _mm_slli_epi32(out, 24));
+}
+
+template <bool kPatched, bool kAlpha, bool kStream>
 std::size_t fadeVectors(const Constants& c, const std::uint8_t* src, std::uint8_t* dst,
                         std::size_t bytes) {
     std::size_t i = 0;
     for (; i + 16 <= bytes; i += 16) {
-        const __m128i out =
-            fade16<kPatched>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), c);
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i out = kAlpha ? fadeAlpha16<kPatched>(in, c) : fade16<kPatched>(in, c);
         if (kStream) {
             _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), out);
         } else {
@@ -44,6 +60,18 @@ std::size_t fadeVectors(const Constants& c, const std::uint8_t* src, std::uint8_
         }
     }
     return i;
+}
+
+// The loop for this row's plan: with or without patches, colour or alpha.
+template <bool kStream>
+std::size_t dispatch(const Constants& c, bool alpha, const std::uint8_t* src, std::uint8_t* dst,
+                     std::size_t bytes) {
+    if (c.patches == 0) {
+        return alpha ? fadeVectors<false, true, kStream>(c, src, dst, bytes)
+                     : fadeVectors<false, false, kStream>(c, src, dst, bytes);
+    }
+    return alpha ? fadeVectors<true, true, kStream>(c, src, dst, bytes)
+                 : fadeVectors<true, false, kStream>(c, src, dst, bytes);
 }
 
 }  // namespace
@@ -59,16 +87,17 @@ void fadeRowSse2(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* ds
     for (int p = 0; p < plan.patches; ++p) {
         c.value[p] = _mm_set1_epi8(static_cast<char>(plan.patchValue[p]));
         c.delta[p] = _mm_set1_epi8(static_cast<char>(plan.patchDelta[p]));
+        c.alphaValue[p] = _mm_set1_epi32(plan.patchValue[p]);
+        c.alphaDelta[p] = _mm_set1_epi32(plan.patchDelta[p]);
     }
+    const bool alpha = plan.scaledMask == 0xFF000000u;
     std::size_t i = 0;
     if (canStream(plan, dst)) {
         i = alignmentHead(dst, 16, bytes);
         fadeRowTable(plan, src, dst, i);
-        i += c.patches ? fadeVectors<true, true>(c, src + i, dst + i, bytes - i)
-                       : fadeVectors<false, true>(c, src + i, dst + i, bytes - i);
+        i += dispatch<true>(c, alpha, src + i, dst + i, bytes - i);
     } else {
-        i = c.patches ? fadeVectors<true, false>(c, src, dst, bytes)
-                      : fadeVectors<false, false>(c, src, dst, bytes);
+        i = dispatch<false>(c, alpha, src, dst, bytes);
     }
     fadeRowTable(plan, src + i, dst + i, bytes - i);
 }
