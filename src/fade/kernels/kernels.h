@@ -1,5 +1,7 @@
 // Row kernels: each copies `bytes` bytes (whole pixels) of one input row into
-// the frame and fades them as the plan says, in one pass.
+// the frame and fades them as the plan says, in one pass. Only declarations
+// here: an inline function compiled into the AVX2 file could be the copy the
+// linker keeps for every caller.
 #pragma once
 
 #include <cstddef>
@@ -27,16 +29,9 @@ void finishStreaming();
 
 // Streaming stores need aligned addresses, reached in whole pixels; frame
 // rows always start 4-byte aligned, other destinations do not stream.
-inline bool canStream(const FadePlan& plan, const std::uint8_t* dst) {
-    return plan.streamStores && (reinterpret_cast<std::uintptr_t>(dst) & 3) == 0;
-}
+bool canStream(const FadePlan& plan, const std::uint8_t* dst);
 
 // Bytes before a 4-byte aligned `dst` reaches an `alignment` boundary.
-inline std::size_t alignmentHead(const std::uint8_t* dst, std::size_t alignment,
-                                 std::size_t bytes) {
-    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(dst) & (alignment - 1);
-    const std::size_t head = (alignment - misaligned) & (alignment - 1);
-    return head < bytes ? head : bytes;
-}
+std::size_t alignmentHead(const std::uint8_t* dst, std::size_t alignment, std::size_t bytes);
 
 }  // namespace veilwash

@@ -9,6 +9,11 @@ namespace {
 
 constexpr std::uint32_t kOne = 1u << 24;  // the multiplier of factor 1
 
+// The affine formula for one byte, exactly as every vector kernel computes it.
+std::uint8_t affineByte(std::uint32_t v, std::uint32_t high, std::uint32_t low) {
+    return static_cast<std::uint8_t>((v * high + ((v * low) >> 16)) >> 8);
+}
+
 std::uint8_t patchDelta(const FadePlan& plan, std::uint32_t v, std::uint32_t m) {
     return static_cast<std::uint8_t>(plan.table[v] - affineByte(v, m >> 16, m & 0xFFFFu));
 }

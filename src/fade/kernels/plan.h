@@ -38,9 +38,4 @@ struct FadePlan {
 
 FadePlan makePlan(double factor, bool alphaOnly);
 
-// The affine formula for one byte, as every vector kernel computes it.
-inline std::uint8_t affineByte(std::uint32_t v, std::uint32_t high, std::uint32_t low) {
-    return static_cast<std::uint8_t>((v * high + ((v * low) >> 16)) >> 8);
-}
-
 }  // namespace veilwash

@@ -1,3 +1,5 @@
+// The baseline kernel, and what the vector kernels share, compiled for
+// every processor.
 #include <cstring>
 
 #include "fade/kernels/kernels.h"
@@ -20,6 +22,16 @@ void fadeRowTable(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* d
             dst[i + 3] = src[i + 3];
         }
     }
+}
+
+bool canStream(const FadePlan& plan, const std::uint8_t* dst) {
+    return plan.streamStores && (reinterpret_cast<std::uintptr_t>(dst) & 3) == 0;
+}
+
+std::size_t alignmentHead(const std::uint8_t* dst, std::size_t alignment, std::size_t bytes) {
+    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(dst) & (alignment - 1);
+    const std::size_t head = (alignment - misaligned) & (alignment - 1);
+    return head < bytes ? head : bytes;
 }
 
 }  // namespace veilwash
