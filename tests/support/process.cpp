@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 
 #include "module_loader.h"
 
@@ -108,13 +109,22 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
     si.hStdOutput = inheritable(outPath, true);
     si.hStdError = inheritable(errPath, true);
     PROCESS_INFORMATION pi{};
-    const BOOL started = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &si, &pi);
+    // Wine, busy with many tests at once, now and then fails a start that
+    // succeeds a moment later; a few tries keep that from failing a test.
+    BOOL started = FALSE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt > 0) Sleep(200);
+        started = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                 nullptr, &si, &pi);
+        if (!started) error = GetLastError();
+    }
     CloseHandle(si.hStdInput);
     CloseHandle(si.hStdOutput);
     CloseHandle(si.hStdError);
     if (!started) {
-        throw std::runtime_error("cannot start " + program);
+        throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) +
+                                 ")");
     }
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
