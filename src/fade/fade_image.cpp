@@ -1,0 +1,38 @@
+#include "fade/fade_image.h"
+
+#include "fade/kernels/select.h"
+
+namespace veilwash {
+namespace {
+
+// Row r of an image. Unsigned arithmetic, so a negative stride or a product
+// past 2^31 on a 32-bit host still lands on the right address.
+template <typename Byte>
+Byte* rowAt(Byte* base, std::int32_t row, std::ptrdiff_t stride) {
+    const std::uintptr_t offset =
+        static_cast<std::uintptr_t>(row) * static_cast<std::uintptr_t>(stride);
+    return reinterpret_cast<Byte*>(reinterpret_cast<std::uintptr_t>(base) + offset);
+}
+
+// Frames larger than this would only push the host's data out of the caches.
+constexpr std::size_t kStreamingBytes = std::size_t{16} << 20;
+
+}  // namespace
+
+void fadeImage(const FadePlan& plan, Simd simd, const std::uint8_t* src, std::ptrdiff_t srcStride,
+               std::uint8_t* dst, std::ptrdiff_t dstStride, std::int32_t width,
+               std::int32_t height) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    if (rowBytes == 0 || height <= 0) {
+        return;  // no bytes, however many rows
+    }
+    FadePlan frame = plan;
+    frame.streamStores = rowBytes * static_cast<std::size_t>(height) >= kStreamingBytes;
+    const RowKernel kernel = chooseKernel(frame, simd);
+    for (std::int32_t r = 0; r < height; ++r) {
+        kernel(frame, rowAt(src, r, srcStride), rowAt(dst, r, dstStride), rowBytes);
+    }
+    finishFrame(frame);
+}
+
+}  // namespace veilwash
