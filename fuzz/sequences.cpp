@@ -3,7 +3,8 @@
 // heap block of exactly the bytes its rows span, so AddressSanitizer catches
 // any read outside it; frames are read in full, so it catches a frame buffer
 // smaller than its stride and rows claim. Every rendered byte is checked
-// against the scalar formula, and every image against its own copy.
+// against the tests' own reference of the formula, and every image against
+// its own copy.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -15,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "fade/fade_math.h"
 #include "oracle.h"
+#include "support/messages.h"
+#include "support/reference.h"
 #include "veilwash.h"
 
 namespace {
@@ -30,13 +32,7 @@ void check(bool ok, const char* what, const std::string& detail = std::string())
     if (!ok) fail(what, detail);
 }
 
-const char kBadIndex[] = "veilwash: index can only be 0 for this filter";
-const char kOtherDimensions[] = "veilwash: input image has other dimensions than previous settings";
-const char kNullImage[] = "veilwash: input image is NULL";
-const char kNotBound[] = "input picture has not been set";
-const char kNegativeSize[] = "veilwash: frame width and height must not be negative";
-const char kSizeChanged[] = "veilwash: frame size differs from the bound input image";
-const char kNoFrameBuffer[] = "veilwash: cannot allocate the frame buffer";
+using namespace vwtest::messages;
 
 // Larger images and frames are only ever refused or not rendered, so that
 // one input stays fast.
@@ -295,14 +291,14 @@ private:
         i->bufferHeight = static_cast<std::int32_t>(h);
         i->frame = frame;
 
-        const double f = veilwash::fadeFactor(time, i->duration, i->fadein);
+        const double f = vwtest::factorAt({i->duration, i->fadein, i->alphafade}, time);
         const Image& img = *i->bound;
         for (std::int32_t r = 0; r < h; ++r) {
             const std::uint8_t* src = img.row(r);
             const unsigned char* out = frame + std::int64_t{r} * stride;
             for (std::int64_t b = 0; b < w * 4; ++b) {
                 const bool scaled = (b % 4 == 3) == i->alphafade;
-                const std::uint8_t expect = scaled ? veilwash::scaleByte(src[b], f) : src[b];
+                const std::uint8_t expect = scaled ? vwtest::fadedByte(src[b], f) : src[b];
                 if (out[b] != expect)
                     fail("frame byte", "row " + std::to_string(r) + " byte " + std::to_string(b));
             }

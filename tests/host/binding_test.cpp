@@ -6,14 +6,15 @@
 #include <ostream>
 
 #include "support/fixtures.h"
+#include "support/messages.h"
 
 using namespace vwtest;
 
 namespace {
 
-const char kIndex[] = "veilwash: index can only be 0 for this filter";
-const char kSize[] = "veilwash: input image has other dimensions than previous settings";
-const char kNull[] = "veilwash: input image is NULL";
+using messages::kBadIndex;
+using messages::kNullImage;
+using messages::kOtherDimensions;
 
 struct BindCase {
     const char* what;
@@ -46,23 +47,23 @@ TEST_P(Refusals, FirstFailingTestDecides) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Refusals,
     ::testing::Values(BindCase{"valid", 0, 640, 480, false, nullptr},
-                      BindCase{"index1", 1, 640, 480, false, kIndex},
-                      BindCase{"indexMinus1", -1, 640, 480, false, kIndex},
-                      BindCase{"indexBeatsAll", 1, 1, 1, true, kIndex},
-                      BindCase{"swapped", 0, 480, 640, false, kSize},
-                      BindCase{"taller", 0, 640, 481, false, kSize},
-                      BindCase{"wider", 0, 641, 480, false, kSize},
-                      BindCase{"sizeBeatsNull", 0, 641, 480, true, kSize},
-                      BindCase{"null", 0, 640, 480, true, kNull}),
+                      BindCase{"index1", 1, 640, 480, false, kBadIndex},
+                      BindCase{"indexMinus1", -1, 640, 480, false, kBadIndex},
+                      BindCase{"indexBeatsAll", 1, 1, 1, true, kBadIndex},
+                      BindCase{"swapped", 0, 480, 640, false, kOtherDimensions},
+                      BindCase{"taller", 0, 640, 481, false, kOtherDimensions},
+                      BindCase{"wider", 0, 641, 480, false, kOtherDimensions},
+                      BindCase{"sizeBeatsNull", 0, 641, 480, true, kOtherDimensions},
+                      BindCase{"null", 0, 640, 480, true, kNullImage}),
     [](const auto& tp) { return std::string(tp.param.what); });
 
 TEST(Binding, NewInstanceTakesOnlyZeroByZero) {
     Filter f;
     static const std::uint8_t pixel[4] = {};
     EXPECT_EQ(api().setInputImage(f.handle(), 0, 0.0, 640, 480, pixel, 2560), -1);
-    EXPECT_EQ(f.error(), kSize);
+    EXPECT_EQ(f.error(), kOtherDimensions);
     EXPECT_EQ(api().setInputImage(f.handle(), 0, 0.0, 0, 0, nullptr, 0), -1);
-    EXPECT_EQ(f.error(), kNull);
+    EXPECT_EQ(f.error(), kNullImage);
     for (std::int32_t stride : {0, 4, -4, INT32_MIN, INT32_MAX}) {
         EXPECT_EQ(api().setInputImage(f.handle(), 0, 0.0, 0, 0, pixel, stride), 0);
     }
@@ -94,7 +95,9 @@ TEST(Binding, RefusalKeepsThePreviousImageAndStride) {
     Image b = Image::packed(2, 2);
     b.fillPattern(2);
     struct { std::int32_t index, width; const std::uint8_t* pixels; const char* message; } refusals[] = {
-        {1, 2, b.rowZero(), kIndex}, {0, 3, b.rowZero(), kSize}, {0, 2, nullptr, kNull}};
+        {1, 2, b.rowZero(), kBadIndex},
+        {0, 3, b.rowZero(), kOtherDimensions},
+        {0, 2, nullptr, kNullImage}};
     for (const auto& r : refusals) {
         EXPECT_EQ(api().setInputImage(f.handle(), r.index, 0.0, r.width, 2, r.pixels, 4), -1);
         EXPECT_EQ(f.error(), r.message);
@@ -125,18 +128,18 @@ TEST(Binding, SuccessLeavesAnEarlierMessage) {
     Filter f;
     EXPECT_EQ(api().setInputImage(f.handle(), 0, 0.0, 1, 1, nullptr, 0), -1);
     EXPECT_EQ(api().setInputImage(f.handle(), 0, 0.0, 0, 0, nullptr, 0), -1);
-    EXPECT_EQ(f.error(), kNull);  // the second message replaced the longer first one whole
+    EXPECT_EQ(f.error(), kNullImage);  // the second message replaced the longer first one whole
     Image img = Image::packed(0, 0);
     EXPECT_EQ(f.bind(img), 0);
-    EXPECT_EQ(f.error(), kNull);
+    EXPECT_EQ(f.error(), kNullImage);
 }
 
 TEST(Binding, RefusalOnOneInstanceLeavesOthersAlone) {
     Filter a, b;
     EXPECT_EQ(api().setInputImage(a.handle(), 0, 0.0, 0, 0, nullptr, 0), -1);
     EXPECT_EQ(api().setInputImage(b.handle(), 9, 0.0, 0, 0, nullptr, 0), -1);
-    EXPECT_EQ(a.error(), kNull);
-    EXPECT_EQ(b.error(), kIndex);
+    EXPECT_EQ(a.error(), kNullImage);
+    EXPECT_EQ(b.error(), kBadIndex);
 }
 
 TEST(Binding, ChangingTheWidthKeepsTheBindingAndMovesTheComparison) {

@@ -20,6 +20,7 @@
 #endif
 
 #include "support/fixtures.h"
+#include "support/messages.h"
 #include "support/reference.h"
 
 using namespace vwtest;
@@ -97,7 +98,7 @@ int hugeFrameThenSaneOne() {
         unsigned char* frame = Filter::kUnwrittenFrame;
         std::int32_t stride = Filter::kUnwrittenStride;
         CHILD_CHECK(3, vw.beginReadFrame(s, 1.0, &frame, &stride) == -1);
-        CHILD_CHECK(4, std::strcmp(vw.getLastError(s), "veilwash: cannot allocate the frame buffer") == 0);
+        CHILD_CHECK(4, std::strcmp(vw.getLastError(s), messages::kNoFrameBuffer) == 0);
         CHILD_CHECK(5, frame == Filter::kUnwrittenFrame && stride == Filter::kUnwrittenStride);
         CHILD_CHECK(6, heapInUse() == before);  // nothing kept
     }

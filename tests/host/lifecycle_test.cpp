@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "support/fixtures.h"
+#include "support/messages.h"
 
 using namespace vwtest;
 
@@ -17,7 +18,7 @@ TEST(Lifecycle, NewInstanceHasEmptyErrorAndRefusesToRender) {
     EXPECT_STREQ(f.error().c_str(), "");
     const Frame frame = f.render(0.0);
     EXPECT_EQ(frame.status, -1);
-    EXPECT_EQ(f.error(), "input picture has not been set");
+    EXPECT_EQ(f.error(), messages::kNotBound);
     EXPECT_EQ(frame.data, Filter::kUnwrittenFrame);
     EXPECT_EQ(frame.stride, Filter::kUnwrittenStride);
 }
@@ -83,7 +84,7 @@ TEST(Lifecycle, NoOpsReturnZeroInEveryStateAndChangeNothing) {
     const Frame second = f.render(1.0);
     EXPECT_EQ(first.data, second.data);
     EXPECT_EQ(frameBytes(second, 1), frameBytes(first, 1));
-    EXPECT_EQ(f.error(), "input picture has not been set");
+    EXPECT_EQ(f.error(), messages::kNotBound);
 }
 
 TEST(Lifecycle, CloseWithoutBufferIsHarmlessTwice) {
@@ -108,7 +109,7 @@ TEST(Lifecycle, CloseKeepsSettingsBindingAndErrorText) {
 
     EXPECT_EQ(api().close(f.handle()), 0);
     EXPECT_EQ(api().open(f.handle()), 0);
-    EXPECT_EQ(f.error(), "veilwash: index can only be 0 for this filter");
+    EXPECT_EQ(f.error(), messages::kBadIndex);
     const Frame after = f.render(0.5);  // no new binding needed
     ASSERT_EQ(after.status, 0);
     EXPECT_EQ(frameBytes(after, 1), expected);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/fixtures.h"
+#include "support/messages.h"
 
 using namespace vwtest;
 
@@ -164,7 +165,7 @@ TEST(Parameters, LastCallWinsAndNothingElseChanges) {
     f.set("duration", "4");
     f.set("duration", "2");
     f.set("nonsense", "1");
-    EXPECT_EQ(f.error(), "veilwash: index can only be 0 for this filter");
+    EXPECT_EQ(f.error(), messages::kBadIndex);
     EXPECT_EQ(renderGrey(f, 0.5)[0], 150);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/fixtures.h"
+#include "support/messages.h"
 
 using namespace vwtest;
 
@@ -186,25 +187,6 @@ TEST(Render, CloseFreesTheBufferAndTheNextFrameMakesANewOne) {
     EXPECT_EQ(expected, img.packedRows());
 }
 
-// Sizes changed outside the calling contract.
-TEST(Render, SizeThatDiffersFromTheBoundImageIsRefused) {
-    Filter f;
-    f.setSize(2, 2);
-    Image img = Image::packed(2, 2);
-    ASSERT_EQ(f.bind(img), 0);
-    ASSERT_EQ(f.render(0).status, 0);
-    for (auto [w, h] : {std::pair{3, 2}, std::pair{2, 3}, std::pair{1, 1}}) {
-        f.setSize(w, h);
-        const Frame frame = f.render(0);
-        EXPECT_EQ(frame.status, -1);
-        EXPECT_EQ(f.error(), "veilwash: frame size differs from the bound input image");
-        EXPECT_EQ(frame.data, Filter::kUnwrittenFrame);
-        EXPECT_EQ(frame.stride, Filter::kUnwrittenStride);
-    }
-    f.setSize(2, 2);
-    EXPECT_EQ(f.render(0).status, 0);
-}
-
 TEST(Render, BufferIsReplacedWhenTheImageAndSettingsGrowTogether) {
     Filter f;
     f.setSize(1, 1);
@@ -221,42 +203,75 @@ TEST(Render, BufferIsReplacedWhenTheImageAndSettingsGrowTogether) {
     EXPECT_EQ(frameBytes(frame, 30), large.packedRows());
 }
 
-TEST(Render, NegativeSizesAreRefusedAtRendering) {
-    for (auto [w, h] : {std::pair{-1, 1}, std::pair{1, -1}, std::pair{INT32_MIN, INT32_MIN}}) {
-        Filter f;
-        f.setSize(w, h);
-        static const std::uint8_t byte = 0;
-        ASSERT_EQ(api().setInputImage(f.handle(), 0, 0.0, w, h, &byte, 4), 0);
-        const Frame frame = f.render(0.5);
-        EXPECT_EQ(frame.status, -1);
-        EXPECT_EQ(f.error(), "veilwash: frame width and height must not be negative");
-        EXPECT_EQ(frame.data, Filter::kUnwrittenFrame);
+// Frames refused for their size, outside the calling contract or beyond
+// memory. No pixel is read: the refusal comes first, and later calls recover.
+struct SizeRefusal {
+    const char* what;
+    // A real image of the bound size, rendered once before the settings
+    // change; otherwise a stand-in byte that nothing may read.
+    bool image;
+    std::int32_t boundWidth, boundHeight, boundStride;
+    std::int32_t width, height;  // the settings at rendering
+    const char* message;
+    friend std::ostream& operator<<(std::ostream& os, const SizeRefusal& c) { return os << c.what; }
+};
+
+class SizeRefusals : public ::testing::TestWithParam<SizeRefusal> {};
+
+TEST_P(SizeRefusals, NothingWrittenAndLaterCallsRecover) {
+    const SizeRefusal& c = GetParam();
+    Filter f;
+    f.setSize(c.boundWidth, c.boundHeight);
+    Image img = Image::packed(c.image ? c.boundWidth : 0, c.image ? c.boundHeight : 0);
+    static const std::uint8_t byte = 0;
+    if (c.image) {
+        ASSERT_EQ(f.bind(img), 0);
+        ASSERT_EQ(f.render(0).status, 0);
+    } else {
+        ASSERT_EQ(api().setInputImage(f.handle(), 0, 0.0, c.boundWidth, c.boundHeight, &byte,
+                                      c.boundStride),
+                  0);
     }
-}
+    f.setSize(c.width, c.height);
+    const Frame frame = f.render(0.5);
+    EXPECT_EQ(frame.status, -1);
+    EXPECT_EQ(f.error(), c.message);
+    EXPECT_EQ(frame.data, Filter::kUnwrittenFrame);
+    EXPECT_EQ(frame.stride, Filter::kUnwrittenStride);
 
-// Sizes whose buffer cannot exist. No pixel is read: the refusal comes first.
-TEST(Render, FrameBufferTooLargeIsRefusedAndLaterCallsRecover) {
-    const std::pair<std::int32_t, std::int32_t> sizes[] = {
-        {32768, 32768},              // 2^30 pixels
-        {INT32_MAX, INT32_MAX},      // the product overflows 32 bits
-        {1 << 29, 0},                // width x 4 overflows, no pixels
-        {INT32_MAX, 1}};
-    for (auto [w, h] : sizes) {
-        Filter f;
-        f.setSize(w, h);
-        static const std::uint8_t byte = 0;
-        ASSERT_EQ(api().setInputImage(f.handle(), 0, 0.0, w, h, &byte, 0), 0);
-        const Frame frame = f.render(0.5);
-        EXPECT_EQ(frame.status, -1) << w << "x" << h;
-        EXPECT_EQ(f.error(), "veilwash: cannot allocate the frame buffer");
-        EXPECT_EQ(frame.data, Filter::kUnwrittenFrame);
-        EXPECT_EQ(frame.stride, Filter::kUnwrittenStride);
-
+    if (c.image) {
+        // The binding outlives the refusal.
+        f.setSize(c.boundWidth, c.boundHeight);
+        EXPECT_EQ(f.render(0).status, 0);
+    } else {
         f.setSize(1, 1);
         Image px = Image::packed(1, 1);
         ASSERT_EQ(f.bind(px), 0);
         EXPECT_EQ(f.render(0.5).status, 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SizeRefusals,
+    ::testing::Values(
+        SizeRefusal{"wider", true, 2, 2, 8, 3, 2, messages::kSizeChanged},
+        SizeRefusal{"taller", true, 2, 2, 8, 2, 3, messages::kSizeChanged},
+        SizeRefusal{"smaller", true, 2, 2, 8, 1, 1, messages::kSizeChanged},
+        SizeRefusal{"negativeWidth", false, -1, 1, 4, -1, 1, messages::kNegativeSize},
+        SizeRefusal{"negativeHeight", false, 1, -1, 4, 1, -1, messages::kNegativeSize},
+        SizeRefusal{"mostNegative", false, INT32_MIN, INT32_MIN, 4, INT32_MIN, INT32_MIN,
+                    messages::kNegativeSize},
+        // 2^30 pixels
+        SizeRefusal{"pixels2pow30", false, 32768, 32768, 0, 32768, 32768,
+                    messages::kNoFrameBuffer},
+        // the product overflows 32 bits
+        SizeRefusal{"productOverflows", false, INT32_MAX, INT32_MAX, 0, INT32_MAX, INT32_MAX,
+                    messages::kNoFrameBuffer},
+        // width x 4 overflows, no pixels
+        SizeRefusal{"rowOverflowsNoPixels", false, 1 << 29, 0, 0, 1 << 29, 0,
+                    messages::kNoFrameBuffer},
+        SizeRefusal{"rowOverflows", false, INT32_MAX, 1, 0, INT32_MAX, 1,
+                    messages::kNoFrameBuffer}),
+    [](const auto& tp) { return std::string(tp.param.what); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/messages.h"
 #include "support/module.h"
 
 #if defined(_WIN32)
@@ -44,7 +45,7 @@ bool useInstances(const Api& vw, int cycle) {
                     vw.beginReadFrame(a, 0.5, &frame, &stride) == 0 && stride == 8 &&
                     frame[0] == 50 && frame[1] == 25 && frame[3] == 255 && frame[4] == 2 &&
                     vw.beginReadFrame(b, 0.5, &frame, &stride) == -1 &&
-                    std::strcmp(vw.getLastError(b), "input picture has not been set") == 0;
+                    std::strcmp(vw.getLastError(b), messages::kNotBound) == 0;
     if (cycle % 2 == 0) vw.close(a);
     vw.releaseInfoStore(a);
     vw.releaseInfoStore(b);
