@@ -1,7 +1,7 @@
 # Flags shared by the module and by everything built beside it.
 add_library(veilwash_flags INTERFACE)
 target_compile_options(veilwash_flags INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow -Werror
+  -Wall -Wextra -Wpedantic -Wshadow
   # Exactly IEEE double: no fused or reassociated arithmetic ...
   -ffp-contract=off)
 

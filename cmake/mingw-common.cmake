@@ -10,6 +10,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Every program and DLL links statically: -static-libgcc -static-libstdc++
+# still leave libwinpthread-1.dll imported with the posix thread model.
+# (A link option rather than *_LINKER_FLAGS_INIT, which a build tree
+# configured before would never see.)
+add_link_options(-static)
 # A private prefix inside the build tree keeps tests away from ~/.wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR
     env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all wine)

@@ -20,4 +20,3 @@ target_sources(veilwash PRIVATE ${_win}/dll_main.cpp ${_win}/version.rc ${VEILWA
 set_target_properties(veilwash PROPERTIES
   PREFIX ""
   OUTPUT_NAME veilwash)
-target_link_options(veilwash PRIVATE -static)
