@@ -15,6 +15,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # (A link option rather than *_LINKER_FLAGS_INIT, which a build tree
 # configured before would never see.)
 add_link_options(-static)
-# A private prefix inside the build tree keeps tests away from ~/.wine.
+# A private prefix inside the build tree keeps tests away from ~/.wine; the
+# wrapper tries again only a start that Wine itself failed.
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all wine)
+    env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
+    bash ${CMAKE_CURRENT_LIST_DIR}/wine-emulator.sh)
