@@ -1,6 +1,8 @@
 #include "module_loader.h"
 
+#include <array>
 #include <cstddef>
+#include <tuple>
 
 #if defined(_WIN32)
 #  include <windows.h>
@@ -11,14 +13,33 @@
 
 namespace vwhost {
 
-const char* const kEntryPointNames[11] = {
-    "mfilter_beginReadFrame", "mfilter_close",           "mfilter_endReadFrame",
-    "mfilter_getInputCount",  "mfilter_getLastError",    "mfilter_initInfoStore",
-    "mfilter_nextFrame",      "mfilter_open",            "mfilter_releaseInfoStore",
-    "mfilter_setInputImage",  "mfilter_setParam",
+namespace {
+
+template <typename Fn>
+struct EntryPoint {
+    const char* name;
+    Fn Api::*member;
 };
 
-namespace {
+template <typename Fn>
+constexpr EntryPoint<Fn> entry(const char* name, Fn Api::*member) {
+    return {name, member};
+}
+
+// Every entry point once, in ordinal order.
+constexpr auto kEntryPoints = std::make_tuple(
+    entry("mfilter_beginReadFrame", &Api::beginReadFrame),
+    entry("mfilter_close", &Api::close),
+    entry("mfilter_endReadFrame", &Api::endReadFrame),
+    entry("mfilter_getInputCount", &Api::getInputCount),
+    entry("mfilter_getLastError", &Api::getLastError),
+    entry("mfilter_initInfoStore", &Api::initInfoStore),
+    entry("mfilter_nextFrame", &Api::nextFrame),
+    entry("mfilter_open", &Api::open),
+    entry("mfilter_releaseInfoStore", &Api::releaseInfoStore),
+    entry("mfilter_setInputImage", &Api::setInputImage),
+    entry("mfilter_setParam", &Api::setParam));
+
 
 #if defined(_WIN32)
 std::string lastSystemError() {
@@ -78,6 +99,9 @@ bool resolve(void* handle, const std::string& module, const char* name, Fn& out,
 
 }  // namespace
 
+const std::array<const char*, 11> kEntryPointNames = std::apply(
+    [](auto... e) { return std::array<const char*, sizeof...(e)>{e.name...}; }, kEntryPoints);
+
 void* loadModule(const std::string& path, Api& out, std::string& error,
                  const std::string& shownAs) {
     std::string reason;
@@ -87,18 +111,9 @@ void* loadModule(const std::string& path, Api& out, std::string& error,
         error = "cannot load module " + name + ": " + reason;
         return nullptr;
     }
-    const bool ok =
-        resolve(handle, name, "mfilter_beginReadFrame", out.beginReadFrame, error) &&
-        resolve(handle, name, "mfilter_close", out.close, error) &&
-        resolve(handle, name, "mfilter_endReadFrame", out.endReadFrame, error) &&
-        resolve(handle, name, "mfilter_getInputCount", out.getInputCount, error) &&
-        resolve(handle, name, "mfilter_getLastError", out.getLastError, error) &&
-        resolve(handle, name, "mfilter_initInfoStore", out.initInfoStore, error) &&
-        resolve(handle, name, "mfilter_nextFrame", out.nextFrame, error) &&
-        resolve(handle, name, "mfilter_open", out.open, error) &&
-        resolve(handle, name, "mfilter_releaseInfoStore", out.releaseInfoStore, error) &&
-        resolve(handle, name, "mfilter_setInputImage", out.setInputImage, error) &&
-        resolve(handle, name, "mfilter_setParam", out.setParam, error);
+    const bool ok = std::apply(
+        [&](auto... e) { return (resolve(handle, name, e.name, out.*e.member, error) && ...); },
+        kEntryPoints);
     if (!ok) {
         unloadModule(handle);
         return nullptr;

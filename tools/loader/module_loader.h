@@ -2,6 +2,7 @@
 // entry points by name, as any host would. Shared by the tests and the tools.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "veilwash.h"
@@ -23,7 +24,7 @@ struct Api {
 };
 
 // The names in ordinal order.
-extern const char* const kEntryPointNames[11];
+extern const std::array<const char*, 11> kEntryPointNames;
 
 // Returns the platform's handle of the module (HMODULE or dlopen handle),
 // or null with `error` set to one line: "cannot load module PATH: reason"
