@@ -57,7 +57,13 @@ extern "C" {
 /* Opaque instance record; a host only ever holds a pointer to it. */
 typedef struct InfoStore InfoStore;
 
-/* Status values. Only mfilter_setInputImage and mfilter_beginReadFrame refuse. */
+/*
+ * Status values. Two calls refuse, returning -1 and leaving a message for
+ * mfilter_getLastError: mfilter_setInputImage and mfilter_beginReadFrame.
+ * mfilter_initInfoStore returns -1 only when memory is exhausted, with a null
+ * handle and so no message. The other calls that return a status always
+ * return 0.
+ */
 #define VEILWASH_OK       0
 #define VEILWASH_REFUSED  (-1)
 
