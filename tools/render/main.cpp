@@ -11,9 +11,11 @@
 #endif
 
 #include "errors.h"
+#include "files.h"
 #include "options.h"
 #include "render_run.h"
 #include "session.h"
+#include "signals.h"
 
 namespace {
 
@@ -29,14 +31,19 @@ int main(int argc, char** argv) {
     // A closed pipe (an encoder that quit) becomes a write error with a message.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    vwrender::catchStopSignals();
     try {
         const vwrender::Options options = vwrender::parseOptions(argc, argv);
         if (options.help) {
-            std::fputs(vwrender::helpText(vwrender::defaultModulePath()).c_str(), stdout);
+            const std::string text = vwrender::helpText(vwrender::defaultModulePath());
+            vwrender::writeBytes(stdout, text.data(), text.size(), "standard output");
+            vwrender::flushStream(stdout, "standard output");
             return 0;
         }
         vwrender::renderRun(options);
         return 0;
+    } catch (const vwrender::Interrupted& e) {
+        vwrender::endBySignal(e.signal);
     } catch (const vwrender::UsageError& e) {
         return fail(2, std::string(e.what()) + " (see --help)");
     } catch (const vwrender::Failure& e) {
