@@ -18,6 +18,8 @@
 #  include <windows.h>
 #else
 #  include <fcntl.h>
+#  include <poll.h>
+#  include <signal.h>
 #  include <sys/stat.h>
 #  include <unistd.h>
 #endif
@@ -174,6 +176,25 @@ void writeAll(int fd, const std::uint8_t* data, std::size_t size, const std::str
     }
 }
 
+#if !defined(_WIN32)
+// Waits until `fd` has data, or throws Interrupted: a stop signal that lands
+// just before the wait still ends it, since the wait alone unblocks it.
+void awaitInput(int fd) {
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&stops, sig);
+    }
+    sigprocmask(SIG_BLOCK, &stops, &before);
+    if (stopSignal() == 0) {
+        pollfd p{fd, POLLIN, 0};
+        ppoll(&p, 1, nullptr, &before);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    checkStop();
+}
+#endif
+
 }  // namespace
 
 fs::path osPath(const std::string& text) { return fs::u8path(text); }
@@ -221,8 +242,10 @@ bool Input::fill(std::vector<std::uint8_t>& bytes, std::size_t size) {
         const std::size_t want = std::min(size - have, kChunk);
         bytes.resize(have + want);
 #if defined(_WIN32)
+        checkStop();
         const int n = _read(fd_, bytes.data() + have, static_cast<unsigned>(want));
 #else
+        awaitInput(fd_);
         const ssize_t n = ::read(fd_, bytes.data() + have, want);
 #endif
         const int error = errno;

@@ -47,6 +47,9 @@ int main(int argc, char** argv) {
     } catch (const vwrender::UsageError& e) {
         return fail(2, std::string(e.what()) + " (see --help)");
     } catch (const vwrender::Failure& e) {
+        if (vwrender::stopSignal() != 0) {
+            vwrender::endBySignal(vwrender::stopSignal());  // the failure followed from it
+        }
         return fail(1, e.what());
     } catch (const std::bad_alloc&) {
         return fail(1, "out of memory");
