@@ -596,7 +596,7 @@ TEST_F(Outputs, EndlessInputIsReadOnlyAsFarAsItsHeaderAllows) {
         Bytes head;
         const char* message;
     } cases[] = {{Bytes(), "standard input: not a PNG, JPEG, BMP or TGA image"},
-                 {Bytes(png.begin(), png.begin() + 33), "cannot decode standard input"}};
+                 {Bytes(png.begin(), png.begin() + 33), "bytes, more than any 4x3 PNG holds"}};
     for (const auto& c : cases) {
         vwtest::Child tool(toolPath(), {"-", "--raw"}, setup(true));
         tool.feed(c.head);
@@ -787,6 +787,9 @@ protected:
         writeFile(at("old-frames/" + frameName(0)), "old", 3);
         writeFile(at("afile"), "x", 1);
         writeFile(at("big.bmp"), bmpHeader(40000, 30000));
+        writeFile(at("empty.bmp"), bmpHeader(0, 5));
+        writeFile(at("huge.png"), pngHeader(100000, 100000));
+        writeFile(at("huffman.jpg"), jpegWithHuffmanCounts(255));
         writeFile(at("short.rgba"), Bytes(12, 1));
         writeFile(at("long.rgba"), Bytes(17, 1));
         fs::create_directory(dir_ / "adir");
@@ -809,6 +812,28 @@ protected:
         le(54 + width * height * 3, 4), le(0, 4), le(54, 4);
         le(40, 4), le(width, 4), le(height, 4), le(1, 2), le(24, 2);
         for (int i = 0; i < 6; ++i) le(0, 4);
+        return b;
+    }
+
+    // A PNG signature and header chunk claiming width x height, no pixels.
+    static Bytes pngHeader(std::uint32_t width, std::uint32_t height) {
+        Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+        for (std::uint32_t v : {width, height}) {
+            for (int i = 3; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        }
+        b.insert(b.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});  // RGBA, 8 bits; CRC left at 0
+        return b;
+    }
+
+    // An 8x8 grey JPEG whose Huffman table gives `count` codes of every
+    // length, far more than the 256 a table can hold.
+    static Bytes jpegWithHuffmanCounts(std::uint8_t count) {
+        Bytes b = {0xFF, 0xD8,
+                   0xFF, 0xC0, 0, 11, 8, 0, 8, 0, 8, 1, 1, 0x11, 0,  // frame: 8x8, one component
+                   0xFF, 0xC4, 0, 19 + 16, 0x00};                    // DC table 0
+        b.insert(b.end(), 16, count);
+        b.insert(b.end(), 16, 0);  // the first symbols; the rest is missing
+        b.insert(b.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0, 0, 0xFF, 0xD9});
         return b;
     }
 
@@ -884,6 +909,12 @@ const ErrorCase kErrors[] = {
     {"InputCutShort", {"@cut.png", "--raw"}, "", 1, "cannot decode @cut.png"},
     {"PictureTooLargeForTheModule", {"@big.bmp", "--raw"}, "", 1,
      "@big.bmp: 40000x30000 pixels is too large for the module"},
+    {"PngHeaderTooLargeForTheModule", {"@huge.png", "--raw"}, "", 1,
+     "@huge.png: 100000x100000 pixels is too large for the module"},
+    {"PictureWithNoPixels", {"@empty.bmp", "--raw"}, "", 1,
+     "@empty.bmp: the picture is 0x5 pixels: nothing to fade"},
+    {"JpegHuffmanTableOverflows", {"@huffman.jpg", "--raw"}, "", 1,
+     "cannot decode @huffman.jpg: "},
     {"RawTooLargeForTheModule", {"-", "--size", "32768x32768", "--raw"}, "", 1,
      "standard input: 32768x32768 pixels is too large for the module"},
     {"RawTooShort", {"@short.rgba", "--size", "2x2", "--raw"}, "", 1,
