@@ -438,6 +438,27 @@ TEST_F(RenderTool, SheetScalesLargeFramesDown) {
     EXPECT_EQ(std::make_pair(tallSheet.width, tallSheet.height), std::make_pair(tall.width, tall.height));
 }
 
+// Far wider than its tile, a frame still lands on the sheet whole: every
+// pixel of the tile is the frame's one colour, none the blank background.
+TEST_F(RenderTool, SheetTileOfAVeryWideFrame) {
+    constexpr std::int32_t kWidth = 2000000;
+    Bytes frame(static_cast<std::size_t>(kWidth) * 2 * 4);
+    for (std::size_t i = 0; i < frame.size(); i += 4) {
+        frame[i] = 200, frame[i + 1] = 100, frame[i + 2] = 50, frame[i + 3] = 255;
+    }
+    writeFile(at("wide.rgba"), frame);
+    expectDone(run({at("wide.rgba"), "--size", std::to_string(kWidth) + "x2", "--fade", "out",
+                    "--sheet", at("sheet.png"), "--sheet-frames", "1"}));
+    const vwrender::SheetLayout layout = vwrender::layoutSheet(kWidth, 2, 1, 3, 320);
+    ASSERT_EQ(layout.tileWidth, 320);
+    const Image sheet = load("sheet.png");
+    ASSERT_EQ(sheet.width, layout.width);
+    for (std::int32_t x = 0; x < layout.tileWidth; ++x) {
+        const auto* p = &sheet.rgba[(layout.tileY(0) * sheet.width + layout.tileX(0) + x) * 4];
+        EXPECT_EQ(Bytes(p, p + 4), (Bytes{200, 100, 50, 255})) << x;
+    }
+}
+
 TEST_F(RenderTool, ReplacesEarlierOutput) {
     save(patterned(4, 4), Format::Png, "in.png");
     for (const char* fade : {"in", "out"}) {
