@@ -1,5 +1,7 @@
 #include "child.h"
 
+#include "module_loader.h"
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -27,13 +29,7 @@ std::string slurp(const std::string& path) {
 }
 
 #if defined(_WIN32)
-std::wstring wide(const std::string& text) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
-    return out;
-}
+using vwhost::wide;
 
 // The C runtime's rules for splitting a command line, in reverse.
 std::wstring commandWord(const std::wstring& arg) {
@@ -96,7 +92,13 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = readEnd;
-    si.hStdOutput = inheritableFile(outPath, true);
+    HANDLE unread = nullptr;
+    if (setup.closedOutput) {
+        CreatePipe(&unread, &si.hStdOutput, &sa, 4096);
+        CloseHandle(unread);
+    } else {
+        si.hStdOutput = inheritableFile(outPath, true);
+    }
     si.hStdError = inheritableFile(errPath_, true);
     PROCESS_INFORMATION pi{};
     const std::wstring folder = wide(setup.folder);
@@ -128,7 +130,13 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
     } else {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     }
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out[2] = {-1, -1};
+    if (setup.closedOutput && pipe2(out, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        close(out[0]);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!setup.folder.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, setup.folder.c_str());
@@ -142,8 +150,8 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (fds[0] >= 0) {
-        close(fds[0]);
+    for (int fd : {fds[0], out[1]}) {
+        if (fd >= 0) close(fd);
     }
     if (failed != 0) {
         throw std::runtime_error("cannot start " + program);
@@ -215,7 +223,7 @@ Outcome Child::wait() {
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 #endif
     done_ = true;
-    if (setup_.outputFile.empty()) {
+    if (setup_.outputFile.empty() && !setup_.closedOutput) {
         o.out = slurp(outPath_);
     }
     o.err = slurp(errPath_);

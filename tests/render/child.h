@@ -14,6 +14,7 @@ namespace vwtest {
 struct ChildSetup {
     bool pipeInput = false;   // else standard input is empty
     std::string outputFile;   // standard output; empty: captured
+    bool closedOutput = false;  // standard output a pipe nobody reads
     std::string folder;       // working folder; empty: the test's own
     std::string capture;      // prefix of the files that capture output
 };

@@ -709,6 +709,22 @@ TEST_F(Outputs, LongAndNonAsciiNames) {
     EXPECT_TRUE(fs::is_regular_file(dir_ / fs::u8path(out)));
 }
 
+// An encoder that quits early: the frames meet a closed pipe.
+TEST_F(Outputs, RawIntoAClosedPipeFails) {
+    save(patterned(64, 64), Format::Png, "in.png");
+    vwtest::ChildSetup s = setup();
+    s.closedOutput = true;
+    vwtest::Child tool(toolPath(), {at("in.png"), "--raw", "--duration", "2"}, s);
+    const vwtest::Outcome o = tool.wait();
+    EXPECT_EQ(o.status, 1) << o.err;
+#if defined(_WIN32)
+    EXPECT_NE(o.err.find("cannot write standard output: the reader closed the pipe"),
+              std::string::npos) << o.err;
+#else
+    EXPECT_NE(o.err.find("cannot write standard output: Broken pipe"), std::string::npos) << o.err;
+#endif
+}
+
 #if !defined(_WIN32)
 TEST_F(Outputs, HelpIntoAFullDeviceFails) {
     for (const std::string& program : {toolPath(), std::string(VEILWASH_TESTCARD_TOOL)}) {
@@ -814,6 +830,7 @@ protected:
         writeFile(at("short.rgba"), Bytes(12, 1));
         writeFile(at("long.rgba"), Bytes(17, 1));
         fs::create_directory(dir_ / "adir");
+        writeFile(at("other.dll"), peHeader(sizeof(void*) == 4 ? 0x8664 : 0x014c));
 #if !defined(_WIN32)
         mkfifo(at("fifo").c_str(), 0644);
         fs::create_directory(dir_ / "fifo-frames");
@@ -833,6 +850,15 @@ protected:
         le(54 + width * height * 3, 4), le(0, 4), le(54, 4);
         le(40, 4), le(width, 4), le(height, 4), le(1, 2), le(24, 2);
         for (int i = 0; i < 6; ++i) le(0, 4);
+        return b;
+    }
+
+    // The start of a Windows DLL built for `machine`.
+    static Bytes peHeader(std::uint16_t machine) {
+        Bytes b(512, 0);
+        b[0] = 'M', b[1] = 'Z', b[60] = 64;
+        b[64] = 'P', b[65] = 'E';
+        b[68] = static_cast<std::uint8_t>(machine), b[69] = static_cast<std::uint8_t>(machine >> 8);
         return b;
     }
 
@@ -970,6 +996,13 @@ const ErrorCase kErrors[] = {
     {"FramesIntoADanglingLink", {"@in.png", "--frames", "@dangling"}, "", 1,
      "cannot write frames into @dangling: it is a symbolic link to a folder that does not exist"},
     {"InputIsAFolder", {"@adir", "--raw"}, "", 1, "cannot read @adir: it is a folder"},
+#if defined(_WIN32)
+    {"ModuleForAnotherMachine", {"@in.png", "--raw", "--module", "@other.dll"}, "", 1,
+     sizeof(void*) == 4 ? "cannot load module @other.dll: a DLL for 64-bit x86-64, and this "
+                          "program is 32-bit x86"
+                        : "cannot load module @other.dll: a DLL for 32-bit x86, and this "
+                          "program is 64-bit x86-64"},
+#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(RenderTool, Errors, ::testing::ValuesIn(kErrors),

@@ -16,6 +16,7 @@
 #  include <io.h>
 #  include <sys/stat.h>
 #  include <windows.h>
+#  include <shellapi.h>
 #else
 #  include <fcntl.h>
 #  include <poll.h>
@@ -196,6 +197,25 @@ void awaitInput(int fd) {
 #endif
 
 }  // namespace
+
+Arguments::Arguments(int argc, char** argv) {
+#if defined(_WIN32)
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 0; wide != nullptr && i < count; ++i) {
+        words_.push_back(pathText(fs::path(wide[i])));
+    }
+    LocalFree(wide);
+#endif
+    if (words_.empty()) {
+        words_.assign(argv, argv + argc);
+    }
+    for (const std::string& w : words_) {
+        pointers_.push_back(w.c_str());
+    }
+    pointers_.push_back(nullptr);
+    pointers_.pop_back();
+}
 
 fs::path osPath(const std::string& text) { return fs::u8path(text); }
 

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <vector>
+
 #if !defined(_WIN32)
 #  include <csignal>
 #endif
@@ -26,6 +28,7 @@ int fail(int status, const std::string& message) {
 
 }  // namespace
 
+
 int main(int argc, char** argv) {
 #if !defined(_WIN32)
     // A closed pipe (an encoder that quit) becomes a write error with a message.
@@ -33,7 +36,8 @@ int main(int argc, char** argv) {
 #endif
     vwrender::catchStopSignals();
     try {
-        const vwrender::Options options = vwrender::parseOptions(argc, argv);
+        const vwrender::Arguments args(argc, argv);
+        const vwrender::Options options = vwrender::parseOptions(args.count(), args.words());
         if (options.help) {
             const std::string text = vwrender::helpText(vwrender::defaultModulePath());
             vwrender::writeBytes(stdout, text.data(), text.size(), "standard output");

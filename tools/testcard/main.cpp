@@ -23,9 +23,12 @@ const char kUsage[] =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** rawArgv) {
     using namespace vwrender;
     catchStopSignals();
+    const Arguments args(argc, rawArgv);
+    argc = args.count();
+    const char* const* argv = args.words();
     try {
         std::int32_t width = kTestCardWidth, height = kTestCardHeight;
         std::string out;
