@@ -122,12 +122,25 @@ std::string renameOver(const fs::path& from, const fs::path& to) {
     return std::string();
 }
 
-// A second name for the file `existing`; false if the system will not.
-bool hardLink(const fs::path& existing, const fs::path& link) {
+enum class Linked { Done, NameTaken, SourceGone, Unsupported };
+
+// A second name for the file `existing`.
+Linked hardLink(const fs::path& existing, const fs::path& link) {
 #if defined(_WIN32)
-    return CreateHardLinkW(link.c_str(), existing.c_str(), nullptr) != 0;
+    if (CreateHardLinkW(link.c_str(), existing.c_str(), nullptr) != 0) {
+        return Linked::Done;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Linked::NameTaken
+           : error == ERROR_FILE_NOT_FOUND                             ? Linked::SourceGone
+                                                                       : Linked::Unsupported;
 #else
-    return ::link(existing.c_str(), link.c_str()) == 0;
+    if (::link(existing.c_str(), link.c_str()) == 0) {
+        return Linked::Done;
+    }
+    // ENOENT also when another run has just renamed a file over `existing`.
+    return errno == EEXIST ? Linked::NameTaken : errno == ENOENT ? Linked::SourceGone
+                                                                 : Linked::Unsupported;
 #endif
 }
 
@@ -464,36 +477,41 @@ void StagedFiles::sweep(const std::string& dir, bool (*ours)(const std::string& 
 void StagedFiles::place(Entry& e) {
     const std::string name = pathText(e.path);
     std::error_code ec;
-    const fs::file_status old = fs::symlink_status(e.path, ec);
     // Keep what is there under a second name until the whole run is placed.
     // A folder is never moved: the rename below then fails on it.
-    if (old.type() != fs::file_type::not_found && old.type() != fs::file_type::directory) {
-        int fd = -1;
-        std::string reason;
-        for (int attempt = 0; attempt < 100 && e.backup.empty(); ++attempt) {
-            const fs::path candidate = uniqueName(folderOf(e.path));
-            if (hardLink(e.path, candidate)) {
+    bool linkable = true;
+    for (int attempt = 0; attempt < 100 && e.backup.empty() && linkable; ++attempt) {
+        const fs::file_type old = fs::symlink_status(e.path, ec).type();
+        if (old == fs::file_type::not_found || old == fs::file_type::directory) {
+            break;
+        }
+        const fs::path candidate = uniqueName(folderOf(e.path));
+        switch (hardLink(e.path, candidate)) {
+            case Linked::Done:
                 e.backup = candidate;
                 e.backupIsCopy = true;
-            } else if (!fs::exists(fs::symlink_status(candidate, ec))) {
-                break;  // no hard links here: move the old file aside instead
-            }
+                break;
+            case Linked::Unsupported: linkable = false; break;
+            default: break;  // another name, or the file another run has just placed
         }
-        if (e.backup.empty()) {
-            e.backup = reserveName(folderOf(e.path), fd, reason);
-            if (fd < 0) {
-                throw Failure("cannot write " + name + ": " + reason);
+    }
+    if (!linkable) {
+        // No hard links here: move the old file aside instead.
+        int fd = -1;
+        std::string reason;
+        e.backup = reserveName(folderOf(e.path), fd, reason);
+        if (fd < 0) {
+            throw Failure("cannot write " + name + ": " + reason);
+        }
+        closeFd(fd);
+        const std::string failed = renameOver(e.path, e.backup);
+        if (!failed.empty()) {
+            removeQuietly(e.backup);
+            e.backup.clear();
+            if (fs::exists(fs::symlink_status(e.path, ec))) {
+                throw Failure("cannot write " + name + ": " + failed);
             }
-            closeFd(fd);
-            const std::string failed = renameOver(e.path, e.backup);
-            if (!failed.empty()) {
-                removeQuietly(e.backup);
-                e.backup.clear();
-                if (fs::exists(fs::symlink_status(e.path, ec))) {
-                    throw Failure("cannot write " + name + ": " + failed);
-                }
-                // Gone meanwhile (another run moved it): nothing to keep.
-            }
+            // Gone meanwhile (another run moved it): nothing to keep.
         }
     }
     const std::string failed = renameOver(e.temp, e.path);
