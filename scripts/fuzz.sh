@@ -46,3 +46,4 @@ fuzz() {
 
 fuzz conversions 500000 2048
 fuzz sequences 100000 4096
+fuzz pictures 80000 16384

@@ -19,4 +19,24 @@ for program in veilwash_unit_tests veilwash_host_tests veilwash_load_tests; do
     status=1
   fi
 done
+# veilwash-render on every picture of the fuzz corpus, good or damaged:
+# whatever it answers, valgrind must find nothing on the way.
+out=build/native/valgrind-pictures
+rm -rf "$out" && mkdir -p "$out"
+echo "== valgrind veilwash-render over fuzz/corpus/pictures"
+checked=0
+for picture in fuzz/corpus/pictures/*; do
+  log=$out/$(basename "$picture").log
+  rc=0
+  valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
+    build/native/bin/veilwash-render "$picture" --sheet "$out/sheet.png" --duration 0.2 \
+    --raw -q >/dev/null 2>"$log" || rc=$?
+  if [ "$rc" -ne 0 ] && [ "$rc" -ne 1 ]; then
+    head -n 40 "$log"
+    echo "valgrind: veilwash-render $picture failed (status $rc); see $log" >&2
+    status=1
+  fi
+  checked=$((checked + 1))
+done
+echo "$checked pictures checked"
 exit $status

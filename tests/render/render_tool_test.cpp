@@ -4,22 +4,34 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <thread>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "files.h"
 #include "image_io.h"
 #include "sheet.h"
 #include "support/fixtures.h"
 #include "support/process.h"
+#include "child.h"
 #include "test_card.h"
+
+#if !defined(_WIN32)
+#  include <sys/stat.h>
+#  include <sys/sysmacros.h>
+#endif
 
 namespace fs = std::filesystem;
 using vwrender::Format;
@@ -143,6 +155,11 @@ protected:
     }
 
     std::string at(const std::string& name) const { return (dir_ / name).string(); }
+    // A name in a folder of the test's folder, as the tool joins them.
+    std::string pathIn(const std::string& folder, const std::string& name) const {
+        const fs::path in = folder == "." ? dir_ : dir_ / fs::u8path(folder);
+        return vwrender::pathText(in / fs::u8path(name));
+    }
 
     vwtest::Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
         const std::string capture = (io_ / ("run" + std::to_string(++runs_))).string();
@@ -168,6 +185,15 @@ protected:
             names.insert(fs::relative(e.path(), dir_).generic_string());
         }
         return names;
+    }
+
+    // The kind of each, so that a device or FIFO replaced by a file shows.
+    std::map<std::string, fs::file_type> kinds() const {
+        std::map<std::string, fs::file_type> out;
+        for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+            out[fs::relative(e.path(), dir_).generic_string()] = e.symlink_status().type();
+        }
+        return out;
     }
 
     std::set<std::string> frameFiles(const std::string& folder) const {
@@ -412,6 +438,27 @@ TEST_F(RenderTool, SheetScalesLargeFramesDown) {
     EXPECT_EQ(std::make_pair(tallSheet.width, tallSheet.height), std::make_pair(tall.width, tall.height));
 }
 
+// Far wider than its tile, a frame still lands on the sheet whole: every
+// pixel of the tile is the frame's one colour, none the blank background.
+TEST_F(RenderTool, SheetTileOfAVeryWideFrame) {
+    constexpr std::int32_t kWidth = 2000000;
+    Bytes frame(static_cast<std::size_t>(kWidth) * 2 * 4);
+    for (std::size_t i = 0; i < frame.size(); i += 4) {
+        frame[i] = 200, frame[i + 1] = 100, frame[i + 2] = 50, frame[i + 3] = 255;
+    }
+    writeFile(at("wide.rgba"), frame);
+    expectDone(run({at("wide.rgba"), "--size", std::to_string(kWidth) + "x2", "--fade", "out",
+                    "--sheet", at("sheet.png"), "--sheet-frames", "1"}));
+    const vwrender::SheetLayout layout = vwrender::layoutSheet(kWidth, 2, 1, 3, 320);
+    ASSERT_EQ(layout.tileWidth, 320);
+    const Image sheet = load("sheet.png");
+    ASSERT_EQ(sheet.width, layout.width);
+    for (std::int32_t x = 0; x < layout.tileWidth; ++x) {
+        const auto* p = &sheet.rgba[(layout.tileY(0) * sheet.width + layout.tileX(0) + x) * 4];
+        EXPECT_EQ(Bytes(p, p + 4), (Bytes{200, 100, 50, 255})) << x;
+    }
+}
+
 TEST_F(RenderTool, ReplacesEarlierOutput) {
     save(patterned(4, 4), Format::Png, "in.png");
     for (const char* fade : {"in", "out"}) {
@@ -436,6 +483,272 @@ TEST_F(RenderTool, ReadmeSheetIsWhatTheDemoRenders) {
     const Image sheet = load("sheet.png");
     EXPECT_EQ(std::make_pair(sheet.width, sheet.height), std::make_pair(docs.width, docs.height));
     EXPECT_TRUE(sheet.rgba == docs.rgba) << "run scripts/demo.sh and copy its colour-fade-in.png";
+}
+#endif
+
+// ---------------------------------------------------------------------------
+// Outputs that nothing else can spoil: a failed or interrupted run, links
+// planted beside them, other runs at the same time
+
+class Outputs : public RenderTool {
+protected:
+    vwtest::ChildSetup setup(bool pipeInput = false) {
+        vwtest::ChildSetup s;
+        s.pipeInput = pipeInput;
+        s.capture = (io_ / ("child" + std::to_string(++runs_))).string();
+        return s;
+    }
+
+    // The contents of every file below the test's folder.
+    std::map<std::string, Bytes> contents() const {
+        std::map<std::string, Bytes> out;
+        for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+            if (e.is_regular_file()) {
+                out[fs::relative(e.path(), dir_).generic_string()] = readFile(e.path().string());
+            }
+        }
+        return out;
+    }
+
+    // Waits for the tool's first temporary file in `folder`.
+    bool temporaryAppears(const std::string& folder) {
+        for (int tries = 0; tries < 2000; ++tries) {
+            for (const auto& e : fs::directory_iterator(dir_ / folder)) {
+                if (e.path().filename().string()[0] == '.') return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    // An earlier run's sheet and two frames.
+    void earlierRun() {
+        save(patterned(4, 4, 3), Format::Png, "in.png");
+        expectDone(run({at("in.png"), "--sheet", at("sheet.png"), "--frames", at("frames"),
+                        "--duration", "0.1", "--fps", "10"}));
+    }
+};
+
+// The destinations are checked before the input is read; one that turns
+// into a folder later makes its rename fail, after the sheet and two frames
+// have replaced the earlier ones. They are put back.
+TEST_F(Outputs, FailedPlacementPutsBackWhatItReplaced) {
+    earlierRun();
+    const auto before = contents();
+    const Image input = patterned(64, 64, 5);
+    vwtest::Child tool(toolPath(),
+                       {"-", "--size", "64x64", "--sheet", at("sheet.png"), "--frames",
+                        at("frames"), "--duration", "0.4", "--fps", "10"},
+                       setup(true));
+    // Returns once the tool reads its input, past every check.
+    tool.feed(Bytes(input.rgba.begin(), input.rgba.begin() + 8192));
+    fs::create_directories(dir_ / "frames" / frameName(3) / "in-the-way");
+    tool.feed(Bytes(input.rgba.begin() + 8192, input.rgba.end()));
+    const vwtest::Outcome o = tool.wait();
+
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("cannot write " + pathIn("frames", frameName(3))), std::string::npos)
+        << o.err;
+    EXPECT_EQ(contents(), before) << "the earlier sheet and frames, exactly";
+    EXPECT_EQ(listing(), (std::set<std::string>{"in.png", "sheet.png", "frames",
+                                                "frames/" + frameName(0), "frames/" + frameName(1),
+                                                "frames/" + frameName(3),
+                                                "frames/" + frameName(3) + "/in-the-way"}));
+}
+
+#if !defined(_WIN32)
+// A link where the old fixed temporary name was, and the output itself a
+// link: neither target is written.
+TEST_F(Outputs, PlantedLinksAreNeverFollowed) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    writeFile(at("victim"), "keep", 4);
+    fs::create_symlink("victim", dir_ / "sheet.png.part");
+    fs::create_symlink("victim", dir_ / "linked.png");
+    expectDone(run({at("in.png"), "--sheet", at("sheet.png")}));
+    expectDone(run({at("in.png"), "--sheet", at("linked.png")}));
+    EXPECT_EQ(readFile(at("victim")), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "sheet.png.part"));
+    EXPECT_EQ(fs::symlink_status(dir_ / "linked.png").type(), fs::file_type::regular)
+        << "the link itself is replaced";
+    EXPECT_EQ(load("linked.png").width, load("sheet.png").width);
+}
+
+struct StopCase {
+    const char* name;
+    int signal;
+    bool whileReading;  // else while writing frames
+};
+
+std::ostream& operator<<(std::ostream& os, const StopCase& c) { return os << c.name; }
+
+class Stops : public Outputs, public ::testing::WithParamInterface<StopCase> {};
+
+// Interrupted while it waits for its input or while it writes frames, the
+// tool removes its temporary files and ends as the signal would.
+TEST_P(Stops, LeaveEarlierOutputsAndNoTemporaryFiles) {
+    const StopCase& c = GetParam();
+    earlierRun();
+    save(patterned(64, 64), Format::Png, "big.png");
+    const auto before = contents();
+    const auto kindsBefore = kinds();
+    vwtest::Child tool(toolPath(),
+                       {c.whileReading ? "-" : at("big.png"), "--sheet", at("sheet.png"),
+                        "--frames", at("frames"), "--duration", "400", "--fps", "25"},
+                       setup(c.whileReading));
+    ASSERT_TRUE(temporaryAppears(c.whileReading ? "." : "frames"));
+    tool.signal(c.signal);
+    const vwtest::Outcome o = tool.wait();
+    EXPECT_EQ(o.status, 128 + c.signal) << o.err;
+    EXPECT_EQ(kinds(), kindsBefore);
+    EXPECT_EQ(contents(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderTool, Stops,
+                         ::testing::Values(StopCase{"InterruptWhileWriting", SIGINT, false},
+                                           StopCase{"TerminateWhileWriting", SIGTERM, false},
+                                           StopCase{"InterruptWhileReading", SIGINT, true},
+                                           StopCase{"TerminateWhileReading", SIGTERM, true}),
+                         caseName);
+
+// A stream that never ends is read only as far as its first bytes decide.
+TEST_F(Outputs, EndlessInputIsReadOnlyAsFarAsItsHeaderAllows) {
+    const Bytes png = vwrender::encodePicture(vwrender::view(patterned(4, 3)), Format::Png);
+    const struct {
+        Bytes head;
+        const char* message;
+    } cases[] = {{Bytes(), "standard input: not a PNG, JPEG, BMP or TGA image"},
+                 {Bytes(png.begin(), png.begin() + 33), "bytes, more than any 4x3 PNG holds"}};
+    for (const auto& c : cases) {
+        vwtest::Child tool(toolPath(), {"-", "--raw"}, setup(true));
+        tool.feed(c.head);
+        const Bytes zeros(1 << 20, 0);
+        std::size_t fed = 0;
+        for (; fed < (std::size_t{256} << 20); fed += zeros.size()) {
+            if (!tool.feed(zeros)) break;
+        }
+        const vwtest::Outcome o = tool.wait();
+        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_LT(fed, std::size_t{256} << 20) << "it read on past its bound";
+    }
+}
+#endif
+
+// Earlier frames of the tool's naming beyond this run's are removed; other
+// files of the folder are not.
+TEST_F(Outputs, ShorterRunLeavesOnlyItsOwnFrames) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    expectDone(run({at("in.png"), "--frames", at("frames"), "--duration", "0.5", "--fps", "10"}));
+    writeFile(at("frames/frame-00009.png"), "old", 3);
+    writeFile(at("frames/frame-1.png"), "mine", 4);
+    writeFile(at("frames/notes.txt"), "mine", 4);
+    fs::create_directory(dir_ / "frames" / "frame-0007.png");
+    expectDone(run({at("in.png"), "--frames", at("frames"), "--duration", "0.1", "--fps", "10"}));
+    EXPECT_EQ(frameFiles("frames"), (std::set<std::string>{frameName(0), frameName(1),
+                                                           "frame-0007.png", "frame-1.png",
+                                                           "notes.txt"}));
+    expectDone(run({at("in.png"), "--frames", at("frames"), "--time", "0.05"}));
+    EXPECT_EQ(frameFiles("frames"), (std::set<std::string>{frameName(0), "frame-0007.png",
+                                                           "frame-1.png", "notes.txt"}));
+}
+
+// Runs onto one sheet and one frames folder at once all succeed, and each
+// file is one run's whole file.
+TEST_F(Outputs, ConcurrentRunsEachPlaceWholeFiles) {
+    constexpr int kRuns = 16;
+    std::vector<std::set<Bytes>> expected(6);  // the sheet, then frames 0 .. 4
+    std::vector<std::string> inputs;
+    for (int r = 0; r < kRuns; ++r) {
+        inputs.push_back(save(patterned(48, 32, 100 + r), Format::Png, "in" + std::to_string(r) + ".png"));
+        const std::string own = "own" + std::to_string(r);
+        expectDone(run({inputs.back(), "--sheet", at(own + ".png"), "--frames", at(own),
+                        "--duration", "0.4", "--fps", "10"}));
+        expected[0].insert(readFile(at(own + ".png")));
+        for (int i = 0; i < 5; ++i) {
+            expected[1 + i].insert(readFile(at(own + "/" + frameName(i))));
+        }
+    }
+    std::vector<std::unique_ptr<vwtest::Child>> tools;
+    for (int r = 0; r < kRuns; ++r) {
+        tools.push_back(std::make_unique<vwtest::Child>(
+            toolPath(),
+            std::vector<std::string>{inputs[r], "--sheet", at("shared.png"), "--frames",
+                                     at("shared"), "--duration", "0.4", "--fps", "10"},
+            setup()));
+    }
+    for (auto& t : tools) {
+        const vwtest::Outcome o = t->wait();
+        EXPECT_EQ(o.status, 0) << o.err;
+    }
+    EXPECT_EQ(expected[0].count(readFile(at("shared.png"))), 1u) << "the sheet";
+    std::set<std::string> names;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(expected[1 + i].count(readFile(at("shared/" + frameName(i)))), 1u) << i;
+        names.insert(frameName(i));
+    }
+    EXPECT_EQ(frameFiles("shared"), names) << "no temporary file left";
+    for (const auto& e : fs::directory_iterator(dir_)) {
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    }
+}
+
+// The longest name the system allows is a legal output name; so are names
+// in any script.
+TEST_F(Outputs, LongAndNonAsciiNames) {
+    const std::string longName = std::string(250, 'n') + ".png";
+    save(patterned(4, 4), Format::Png, "in.png");
+    expectDone(run({at("in.png"), "--sheet", at(longName)}));
+    EXPECT_EQ(load(longName).width, vwrender::layoutSheet(4, 4, 6, 3, 320).width);
+
+    const std::string in = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.png";    // 日本語.png
+    const std::string out = "\xE5\x87\xBA\xE5\x8A\x9B.png";               // 出力.png
+    fs::copy_file(dir_ / "in.png", dir_ / fs::u8path(in));
+    vwtest::Child tool(toolPath(), {pathIn(".", in), "--sheet", pathIn(".", out)}, setup());
+    const vwtest::Outcome o = tool.wait();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(fs::is_regular_file(dir_ / fs::u8path(out)));
+}
+
+// An encoder that quits early: the frames meet a closed pipe.
+TEST_F(Outputs, RawIntoAClosedPipeFails) {
+    save(patterned(64, 64), Format::Png, "in.png");
+    vwtest::ChildSetup s = setup();
+    s.closedOutput = true;
+    vwtest::Child tool(toolPath(), {at("in.png"), "--raw", "--duration", "2"}, s);
+    const vwtest::Outcome o = tool.wait();
+    EXPECT_EQ(o.status, 1) << o.err;
+#if defined(_WIN32)
+    EXPECT_NE(o.err.find("cannot write standard output: the reader closed the pipe"),
+              std::string::npos) << o.err;
+#else
+    EXPECT_NE(o.err.find("cannot write standard output: Broken pipe"), std::string::npos) << o.err;
+#endif
+}
+
+#if !defined(_WIN32)
+TEST_F(Outputs, HelpIntoAFullDeviceFails) {
+    for (const std::string& program : {toolPath(), std::string(VEILWASH_TESTCARD_TOOL)}) {
+        vwtest::ChildSetup s = setup();
+        s.outputFile = "/dev/full";
+        vwtest::Child tool(program, {"--help"}, s);
+        const vwtest::Outcome o = tool.wait();
+        EXPECT_EQ(o.status, 1) << program;
+        EXPECT_NE(o.err.find("cannot write standard output"), std::string::npos) << o.err;
+    }
+}
+
+// The test card is written the same way: a FIFO or folder in its place is refused.
+TEST_F(Outputs, TestCardRefusesAnythingButAFile) {
+    mkfifo(at("fifo").c_str(), 0644);
+    fs::create_directory(dir_ / "adir");
+    const auto before = kinds();
+    for (const char* name : {"fifo", "adir"}) {
+        vwtest::Child tool(VEILWASH_TESTCARD_TOOL, {at(name)}, setup());
+        const vwtest::Outcome o = tool.wait();
+        EXPECT_EQ(o.status, 1) << name;
+        EXPECT_NE(o.err.find("cannot write " + at(name) + ": it is a"), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(kinds(), before);
 }
 #endif
 
@@ -511,8 +824,21 @@ protected:
         writeFile(at("old-frames/" + frameName(0)), "old", 3);
         writeFile(at("afile"), "x", 1);
         writeFile(at("big.bmp"), bmpHeader(40000, 30000));
+        writeFile(at("empty.bmp"), bmpHeader(0, 5));
+        writeFile(at("huge.png"), pngHeader(100000, 100000));
+        writeFile(at("huffman.jpg"), jpegWithHuffmanCounts(255));
         writeFile(at("short.rgba"), Bytes(12, 1));
         writeFile(at("long.rgba"), Bytes(17, 1));
+        fs::create_directory(dir_ / "adir");
+        writeFile(at("other.dll"), peHeader(sizeof(void*) == 4 ? 0x8664 : 0x014c));
+#if !defined(_WIN32)
+        mkfifo(at("fifo").c_str(), 0644);
+        fs::create_directory(dir_ / "fifo-frames");
+        mkfifo(at("fifo-frames/" + frameName(1)).c_str(), 0644);
+        fs::create_directory_symlink("nowhere", dir_ / "dangling");
+        // /dev/full's own numbers; only root may make it, others skip that case.
+        mknod(at("device").c_str(), S_IFCHR | 0666, makedev(1, 7));
+#endif
     }
 
     // The 54-byte header of a 24-bit BMP, without its pixels.
@@ -527,6 +853,37 @@ protected:
         return b;
     }
 
+    // The start of a Windows DLL built for `machine`.
+    static Bytes peHeader(std::uint16_t machine) {
+        Bytes b(512, 0);
+        b[0] = 'M', b[1] = 'Z', b[60] = 64;
+        b[64] = 'P', b[65] = 'E';
+        b[68] = static_cast<std::uint8_t>(machine), b[69] = static_cast<std::uint8_t>(machine >> 8);
+        return b;
+    }
+
+    // A PNG signature and header chunk claiming width x height, no pixels.
+    static Bytes pngHeader(std::uint32_t width, std::uint32_t height) {
+        Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+        for (std::uint32_t v : {width, height}) {
+            for (int i = 3; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        }
+        b.insert(b.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});  // RGBA, 8 bits; CRC left at 0
+        return b;
+    }
+
+    // An 8x8 grey JPEG whose Huffman table gives `count` codes of every
+    // length, far more than the 256 a table can hold.
+    static Bytes jpegWithHuffmanCounts(std::uint8_t count) {
+        Bytes b = {0xFF, 0xD8,
+                   0xFF, 0xC0, 0, 11, 8, 0, 8, 0, 8, 1, 1, 0x11, 0,  // frame: 8x8, one component
+                   0xFF, 0xC4, 0, 19 + 16, 0x00};                    // DC table 0
+        b.insert(b.end(), 16, count);
+        b.insert(b.end(), 16, 0);  // the first symbols; the rest is missing
+        b.insert(b.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0, 0, 0xFF, 0xD9});
+        return b;
+    }
+
     std::string resolve(const std::string& arg) const {
         if (arg == "@stub") return stubModulePath();
         return arg.size() > 1 && arg[0] == '@' ? at(arg.substr(1)) : arg;
@@ -538,8 +895,14 @@ TEST_P(Errors, ExitWithStatusAndOneLineAndWriteNothing) {
     std::vector<std::string> args;
     for (const std::string& a : c.args) {
         args.push_back(resolve(a));
+        std::error_code ec;
+        if (a[0] == '@' && a != "@stub" && fs::symlink_status(args.back(), ec).type() ==
+                                                 fs::file_type::not_found &&
+            (a == "@device" || a == "@fifo" || a == "@dangling" || a == "@fifo-frames")) {
+            GTEST_SKIP() << a << " cannot be made here";
+        }
     }
-    const std::set<std::string> before = listing();
+    const auto before = kinds();
     const vwtest::Outcome o = run(args, c.input[0] != '\0' ? at(c.input) : "");
 
     EXPECT_EQ(o.status, c.status) << o.err;
@@ -553,7 +916,7 @@ TEST_P(Errors, ExitWithStatusAndOneLineAndWriteNothing) {
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     EXPECT_EQ(o.err.back(), '\n');
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(listing(), before) << "no file left behind, none removed";
+    EXPECT_EQ(kinds(), before) << "no file left behind, none removed or replaced";
     for (const char* kept : {"keep.png", "old-frames/frame-0000.png"}) {
         EXPECT_EQ(readFile(at(kept)), (Bytes{'o', 'l', 'd'})) << kept;
     }
@@ -593,6 +956,12 @@ const ErrorCase kErrors[] = {
     {"InputCutShort", {"@cut.png", "--raw"}, "", 1, "cannot decode @cut.png"},
     {"PictureTooLargeForTheModule", {"@big.bmp", "--raw"}, "", 1,
      "@big.bmp: 40000x30000 pixels is too large for the module"},
+    {"PngHeaderTooLargeForTheModule", {"@huge.png", "--raw"}, "", 1,
+     "@huge.png: 100000x100000 pixels is too large for the module"},
+    {"PictureWithNoPixels", {"@empty.bmp", "--raw"}, "", 1,
+     "@empty.bmp: the picture is 0x5 pixels: nothing to fade"},
+    {"JpegHuffmanTableOverflows", {"@huffman.jpg", "--raw"}, "", 1,
+     "cannot decode @huffman.jpg: "},
     {"RawTooLargeForTheModule", {"-", "--size", "32768x32768", "--raw"}, "", 1,
      "standard input: 32768x32768 pixels is too large for the module"},
     {"RawTooShort", {"@short.rgba", "--size", "2x2", "--raw"}, "", 1,
@@ -615,6 +984,25 @@ const ErrorCase kErrors[] = {
      "cannot write @nowhere/s.png"},
     {"FramesOntoAFile", {"@in.png", "--frames", "@afile"}, "", 1,
      "cannot write frames into @afile: it is not a folder"},
+    // Outputs that exist as anything but a regular file stay as they are.
+    {"SheetOntoAFolder", {"@in.png", "--frames", "@old-frames", "--sheet", "@adir"}, "", 1,
+     "cannot write @adir: it is a folder"},
+    {"SheetOntoADevice", {"@in.png", "--sheet", "@device"}, "", 1,
+     "cannot write @device: it is a device, not a regular file (a stream is written with --raw)"},
+    {"SheetOntoAFifo", {"@in.png", "--frames", "@old-frames", "--sheet", "@fifo"}, "", 1,
+     "cannot write @fifo: it is a FIFO, not a regular file"},
+    {"FrameOntoAFifo", {"@in.png", "--frames", "@fifo-frames", "--duration", "0.2"}, "", 1,
+     "frame-0001.png: it is a FIFO, not a regular file"},
+    {"FramesIntoADanglingLink", {"@in.png", "--frames", "@dangling"}, "", 1,
+     "cannot write frames into @dangling: it is a symbolic link to a folder that does not exist"},
+    {"InputIsAFolder", {"@adir", "--raw"}, "", 1, "cannot read @adir: it is a folder"},
+#if defined(_WIN32)
+    {"ModuleForAnotherMachine", {"@in.png", "--raw", "--module", "@other.dll"}, "", 1,
+     sizeof(void*) == 4 ? "cannot load module @other.dll: a DLL for 64-bit x86-64, and this "
+                          "program is 32-bit x86"
+                        : "cannot load module @other.dll: a DLL for 32-bit x86, and this "
+                          "program is 64-bit x86-64"},
+#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(RenderTool, Errors, ::testing::ValuesIn(kErrors),

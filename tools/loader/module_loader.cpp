@@ -40,28 +40,85 @@ constexpr auto kEntryPoints = std::make_tuple(
     entry("mfilter_setInputImage", &Api::setInputImage),
     entry("mfilter_setParam", &Api::setParam));
 
-
 #if defined(_WIN32)
-std::string lastSystemError() {
-    const DWORD code = GetLastError();
-    char text[512] = {0};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             code, 0, text, sizeof text, nullptr);
-    // System messages end in ".\r\n"; the caller wants one line.
-    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' ||
-                     text[n - 1] == '.')) {
-        text[--n] = '\0';
+std::string utf8(const wchar_t* text, std::size_t size) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+// The machine a PE file is built for, from its header; empty if unknown.
+std::string machineOf(const std::wstring& path) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) {
+        return std::string();
     }
-    std::string out = n > 0 ? std::string(text) : std::string("error");
-    return out + " (Windows error " + std::to_string(code) + ")";
+    unsigned char head[4096] = {0};
+    DWORD got = 0;
+    ReadFile(f, head, sizeof head, &got, nullptr);
+    CloseHandle(f);
+    if (got < 64 || head[0] != 'M' || head[1] != 'Z') {
+        return std::string();
+    }
+    const DWORD pe = head[60] | head[61] << 8 | head[62] << 16 | static_cast<DWORD>(head[63]) << 24;
+    if (pe > got - 6 || head[pe] != 'P' || head[pe + 1] != 'E' || head[pe + 2] != 0 || head[pe + 3] != 0) {
+        return std::string();
+    }
+    switch (head[pe + 4] | head[pe + 5] << 8) {
+        case 0x014c: return "32-bit x86";
+        case 0x8664: return "64-bit x86-64";
+        case 0xaa64: return "64-bit ARM";
+        default: return "another machine";
+    }
+}
+
+std::string lastSystemError(const std::wstring& path) {
+    const DWORD code = GetLastError();
+    const std::string number = " (Windows error " + std::to_string(code) + ")";
+    if (code == ERROR_BAD_EXE_FORMAT) {
+        const std::string machine = machineOf(path);
+        const std::string own = sizeof(void*) == 4 ? "32-bit x86" : "64-bit x86-64";
+        if (machine.empty()) {
+            return "not a Windows DLL" + number;
+        }
+        if (machine != own) {
+            return "a DLL for " + machine + ", and this program is " + own + number;
+        }
+    }
+    wchar_t text[512] = {0};
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             code, 0, text, 512, nullptr);
+    // System messages end in ".\r\n"; the caller wants one line.
+    while (n > 0 && (text[n - 1] == L'\n' || text[n - 1] == L'\r' || text[n - 1] == L' ' ||
+                     text[n - 1] == L'.')) {
+        text[--n] = L'\0';
+    }
+    std::string out = n > 0 ? utf8(text, n) : std::string("error");
+    // Some texts leave a place for the file's name.
+    const std::size_t insert = out.find("%1");
+    if (insert != std::string::npos) {
+        out.replace(insert, 2, "the module");
+    }
+    return out + number;
 }
 #endif
 
 void* openLibrary(const std::string& path, std::string& reason) {
 #if defined(_WIN32)
-    void* handle = LoadLibraryA(path.c_str());
+    std::wstring p = wide(path);
+    // A path too long for the plain form, in the form that has no limit.
+    if (p.size() >= MAX_PATH && p.compare(0, 4, L"\\\\?\\") != 0) {
+        for (wchar_t& c : p) {
+            if (c == L'/') c = L'\\';
+        }
+        p = L"\\\\?\\" + p;
+    }
+    void* handle = LoadLibraryW(p.c_str());
     if (handle == nullptr) {
-        reason = lastSystemError();
+        reason = lastSystemError(p);
     }
 #else
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -102,6 +159,16 @@ bool resolve(void* handle, const std::string& module, const char* name, Fn& out,
 const std::array<const char*, 11> kEntryPointNames = std::apply(
     [](auto... e) { return std::array<const char*, sizeof...(e)>{e.name...}; }, kEntryPoints);
 
+#if defined(_WIN32)
+std::wstring wide(const std::string& text) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
+    return out;
+}
+#endif
+
 void* loadModule(const std::string& path, Api& out, std::string& error,
                  const std::string& shownAs) {
     std::string reason;
@@ -131,9 +198,21 @@ void unloadModule(void* handle) {
 
 std::string executableDir() {
 #if defined(_WIN32)
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p(path, n < MAX_PATH ? n : 0);
+    // Any length: a cut path must not turn into the current folder.
+    std::wstring buffer(MAX_PATH, L'\0');
+    DWORD n = 0;
+    while ((n = GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()))) ==
+               buffer.size() &&
+           buffer.size() < 32768 * 2) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (n == 0 || n >= buffer.size()) {
+        return std::string();
+    }
+    std::string p = utf8(buffer.data(), n);
+    if (p.compare(0, 4, "\\\\?\\") == 0) {
+        p.erase(0, 4);
+    }
     const std::size_t cut = p.find_last_of("\\/");
 #else
     char path[4096];
@@ -142,7 +221,7 @@ std::string executableDir() {
     const std::size_t cut = p.find_last_of('/');
 #endif
     if (cut == std::string::npos) {
-        return ".";
+        return std::string();
     }
     return cut == 0 ? p.substr(0, 1) : p.substr(0, cut);
 }

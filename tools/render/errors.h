@@ -15,4 +15,11 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// SIGINT, SIGTERM or SIGHUP arrived: the run unwinds, its temporary files go,
+// and the tool ends as that signal would have ended it.
+struct Interrupted : std::runtime_error {
+    explicit Interrupted(int sig) : std::runtime_error("interrupted"), signal(sig) {}
+    int signal;
+};
+
 }  // namespace vwrender

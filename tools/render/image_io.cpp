@@ -1,21 +1,26 @@
 #include "image_io.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
 
-#include <stb_image.h>
 #include <stb_image_write.h>
 
+#include "decoders.h"
 #include "errors.h"
 #include "files.h"
 
 namespace vwrender {
 namespace {
 
-constexpr std::int64_t kModuleMaxPixels = (std::int64_t{1} << 30) - 1;
 constexpr std::int32_t kModuleMaxWidth = INT32_MAX / 4;
 constexpr int kJpegQuality = 95;
+
+// What a header may take before the picture's size is known, and what a
+// file may hold beyond its pixels (metadata, a colour profile).
+constexpr std::size_t kHeaderSlack = std::size_t{16} << 20;
+constexpr std::size_t kReadChunk = std::size_t{64} << 10;
 
 std::string displayName(const std::string& path) {
     return path == "-" ? std::string("standard input") : path;
@@ -23,6 +28,207 @@ std::string displayName(const std::string& path) {
 
 std::string pixels(std::int64_t width, std::int64_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+std::uint32_t be16(const std::uint8_t* p) { return std::uint32_t{p[0]} << 8 | p[1]; }
+std::uint32_t le16(const std::uint8_t* p) { return std::uint32_t{p[1]} << 8 | p[0]; }
+std::int64_t le32s(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 |
+                                     std::uint32_t{p[1]} << 8 | p[0]);
+}
+
+// What the first bytes of a file tell.
+struct Header {
+    enum Verdict { NeedMore, Unknown, Known } verdict = NeedMore;
+    Format format = Format::Png;
+    bool sized = false;  // else the decoder finds the size, or fails
+    std::int64_t width = 0, height = 0;
+};
+
+Header sized(Format format, std::int64_t width, std::int64_t height) {
+    Header h;
+    h.verdict = Header::Known;
+    h.format = format;
+    h.sized = true;
+    h.width = width;
+    h.height = height;
+    return h;
+}
+
+Header unsized(Format format, bool ended) {
+    Header h;
+    h.verdict = ended ? Header::Known : Header::NeedMore;
+    h.format = format;
+    return h;
+}
+
+// The JPEG frame header may follow any number of other segments.
+Header jpegHeader(const std::uint8_t* d, std::size_t size, bool ended) {
+    std::size_t at = 2;
+    while (true) {
+        while (at < size && d[at] == 0xFF && at + 1 < size && d[at + 1] == 0xFF) {
+            ++at;  // fill bytes
+        }
+        if (at + 4 > size) {
+            return unsized(Format::Jpeg, ended);
+        }
+        if (d[at] != 0xFF) {
+            return unsized(Format::Jpeg, true);  // damaged: the decoder says how
+        }
+        const std::uint8_t marker = d[at + 1];
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            at += 2;
+            continue;
+        }
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
+                           marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (at + 9 > size) {
+                return unsized(Format::Jpeg, ended);
+            }
+            return sized(Format::Jpeg, be16(d + at + 7), be16(d + at + 5));
+        }
+        if (marker == 0xDA || marker == 0xD9) {
+            return unsized(Format::Jpeg, true);  // scans before any frame header
+        }
+        at += 2 + be16(d + at + 2);
+    }
+}
+
+Header readHeader(const std::vector<std::uint8_t>& bytes, bool ended) {
+    const std::uint8_t* d = bytes.data();
+    const std::size_t n = bytes.size();
+    static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (n < 8 && !ended) {
+        return Header{};
+    }
+    if (n >= 8 && std::memcmp(d, kPng, 8) == 0) {
+        if (n < 24) {
+            return unsized(Format::Png, ended);
+        }
+        if (std::memcmp(d + 12, "IHDR", 4) != 0) {
+            return unsized(Format::Png, true);
+        }
+        return sized(Format::Png, be32(d + 16), be32(d + 20));
+    }
+    if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) {
+        return jpegHeader(d, n, ended);
+    }
+    if (n >= 2 && d[0] == 'B' && d[1] == 'M') {
+        if (n < 26) {
+            return unsized(Format::Bmp, ended);
+        }
+        if (le16(d + 14) == 12) {  // the old OS/2 header: 16-bit sizes
+            return sized(Format::Bmp, le16(d + 18), le16(d + 20));
+        }
+        const std::int64_t height = le32s(d + 22);
+        return sized(Format::Bmp, le32s(d + 18), height < 0 ? -height : height);
+    }
+    if (n < 18 && !ended) {
+        return Header{};
+    }
+    std::int32_t w = 0, h = 0;
+    if (stbTgaInfo(bytes, w, h)) {
+        return sized(Format::Tga, w, h);
+    }
+    Header unknown;
+    unknown.verdict = Header::Unknown;
+    return unknown;
+}
+
+void checkSize(const Header& h, const std::string& name, std::int64_t maxPixels) {
+    if (h.width <= 0 || h.height <= 0) {
+        throw Failure(name + ": the picture is " + pixels(h.width, h.height) +
+                      " pixels: nothing to fade");
+    }
+    if (h.width > INT32_MAX || h.height > INT32_MAX) {
+        throw Failure(name + ": " + pixels(h.width, h.height) +
+                      " pixels is too large for the module (a frame holds fewer than 2^30 "
+                      "pixels, rows at most " +
+                      std::to_string(kModuleMaxWidth) + ")");
+    }
+    checkFitsModule(static_cast<std::int32_t>(h.width), static_cast<std::int32_t>(h.height),
+                    name, maxPixels);
+}
+
+// The largest file a picture of its header's size can fill: every format's
+// worst case of 8 bytes a pixel, twice over, and room for metadata.
+std::size_t readBound(const Header& h) {
+    const std::size_t cap = sizeof(std::size_t) < 8 ? std::size_t{INT_MAX} : std::size_t{1} << 40;
+    if (!h.sized) {
+        return kHeaderSlack;
+    }
+    const double raw = static_cast<double>(h.height) * (static_cast<double>(h.width) * 8 + 1);
+    const double bound = 2 * raw + static_cast<double>(kHeaderSlack);
+    return bound >= static_cast<double>(cap) ? cap : static_cast<std::size_t>(bound);
+}
+
+const char* formatName(Format f) {
+    switch (f) {
+        case Format::Png: return "PNG";
+        case Format::Jpeg: return "JPEG";
+        case Format::Bmp: return "BMP";
+        case Format::Tga: return "TGA";
+    }
+    return "";
+}
+
+#if !defined(VEILWASH_RENDER_SYSTEM_CODECS)
+// stb_image fills a Huffman table from its counts without checking that they
+// fit: every table before the first scan is checked here first.
+bool jpegTablesFit(const std::vector<std::uint8_t>& bytes) {
+    const std::uint8_t* d = bytes.data();
+    const std::size_t n = bytes.size();
+    for (std::size_t at = 2; at + 4 <= n && d[at] == 0xFF;) {
+        const std::uint8_t marker = d[at + 1];
+        if (marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            at += marker == 0xFF ? 1 : 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) {
+            break;
+        }
+        const std::size_t end = at + 2 + be16(d + at + 2);
+        for (std::size_t t = at + 4; marker == 0xC4 && t + 17 <= std::min(end, n);) {
+            std::size_t codes = 0;
+            for (int i = 1; i <= 16; ++i) codes += d[t + i];
+            if (codes > 256) return false;
+            t += 17 + codes;
+        }
+        at = end;
+    }
+    return true;
+}
+#endif
+
+Image decodeKnown(const std::vector<std::uint8_t>& bytes, const Header& h, const std::string& name,
+                  std::int64_t maxPixels) {
+    if (h.sized) {
+        checkSize(h, name, maxPixels);
+    }
+#if !defined(VEILWASH_RENDER_SYSTEM_CODECS)
+    if (h.format == Format::Jpeg && !jpegTablesFit(bytes)) {
+        throw Failure("cannot decode " + name + ": a Huffman table holds more than 256 codes");
+    }
+#endif
+    Image image;
+    switch (h.format) {
+#if defined(VEILWASH_RENDER_SYSTEM_CODECS)
+        case Format::Png: image = decodePng(bytes, name); break;
+        case Format::Jpeg: image = decodeJpeg(bytes, name); break;
+#endif
+        default: image = decodeStb(bytes, name); break;
+    }
+    if (h.sized && (image.width != h.width || image.height != h.height)) {
+        throw Failure("cannot decode " + name + ": its " + formatName(h.format) +
+                      " header says " + pixels(h.width, h.height) + " pixels, its data " +
+                      pixels(image.width, image.height));
+    }
+    checkFitsModule(image.width, image.height, name, maxPixels);
+    return image;
 }
 
 struct Sink {
@@ -43,8 +249,23 @@ void append(void* context, void* data, int size) {
 
 }  // namespace
 
-void checkFitsModule(std::int32_t width, std::int32_t height, const std::string& name) {
-    if (std::int64_t{width} * height > kModuleMaxPixels || width > kModuleMaxWidth) {
+Image blankImage(std::int32_t width, std::int32_t height, const std::string& name) {
+    Image image;
+    image.width = width;
+    image.height = height;
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    try {
+        image.rgba.resize(size);
+    } catch (const std::bad_alloc&) {
+        throw Failure("cannot decode " + name + ": out of memory for its " +
+                      pixels(width, height) + " pixels (" + std::to_string(size) + " bytes)");
+    }
+    return image;
+}
+
+void checkFitsModule(std::int32_t width, std::int32_t height, const std::string& name,
+                     std::int64_t maxPixels) {
+    if (std::int64_t{width} * height > maxPixels || width > kModuleMaxWidth) {
         throw Failure(name + ": " + pixels(width, height) +
                       " pixels is too large for the module (a frame holds fewer than 2^30 "
                       "pixels, rows at most " +
@@ -52,43 +273,42 @@ void checkFitsModule(std::int32_t width, std::int32_t height, const std::string&
     }
 }
 
-Image decodePicture(const std::vector<std::uint8_t>& bytes, const std::string& name) {
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        throw Failure(name + ": the file is too large to decode");
+Image decodePicture(const std::vector<std::uint8_t>& bytes, const std::string& name,
+                    std::int64_t maxPixels) {
+    const Header h = readHeader(bytes, true);
+    if (h.verdict != Header::Known) {
+        throw Failure(name + ": not a PNG, JPEG, BMP or TGA image");
     }
-    const auto* data = bytes.data();
-    const int size = static_cast<int>(bytes.size());
-    int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(data, size, &w, &h, &channels)) {
-        const char* why = stbi_failure_reason();
-        if (bytes.empty() || why == nullptr ||
-            std::strcmp(why, "Image not of any known type, or corrupt") == 0) {
-            throw Failure(name + ": not a PNG, JPEG, BMP or TGA image");
-        }
-        throw Failure("cannot decode " + name + ": " + why);
-    }
-    // Before decoding, so that a huge picture is refused without the memory.
-    checkFitsModule(w, h, name);
-    stbi_uc* decoded = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
-    if (decoded == nullptr) {
-        const char* why = stbi_failure_reason();
-        throw Failure("cannot decode " + name + ": " + (why != nullptr ? why : "error"));
-    }
-    Image image;
-    try {
-        image.width = w;
-        image.height = h;
-        image.rgba.assign(decoded, decoded + static_cast<std::size_t>(w) * h * 4);
-    } catch (...) {
-        stbi_image_free(decoded);
-        throw;
-    }
-    stbi_image_free(decoded);
-    return image;
+    return decodeKnown(bytes, h, name, maxPixels);
 }
 
 Image readPicture(const std::string& path) {
-    return decodePicture(readAll(path, static_cast<std::size_t>(INT_MAX)), displayName(path));
+    // Only as much as the header allows is read: a device or an endless
+    // stream is refused as soon as its first bytes decide.
+    Input in(path);
+    std::vector<std::uint8_t> bytes;
+    bool ended = false;
+    Header h;
+    while (h.verdict == Header::NeedMore) {
+        ended = in.fill(bytes, bytes.size() + kReadChunk);
+        h = readHeader(bytes, ended || bytes.size() >= kHeaderSlack);
+    }
+    if (h.verdict == Header::Unknown || bytes.empty()) {
+        throw Failure(in.name() + ": not a PNG, JPEG, BMP or TGA image");
+    }
+    if (h.sized) {
+        checkSize(h, in.name(), kModuleMaxPixels);
+    }
+    const std::size_t bound = readBound(h);
+    if (!ended) {
+        in.fill(bytes, bound + 1);
+    }
+    if (bytes.size() > bound) {
+        const std::string size = h.sized ? pixels(h.width, h.height) + " " : std::string();
+        throw Failure(in.name() + ": over " + std::to_string(bound) + " bytes, more than any " +
+                      size + formatName(h.format) + " holds");
+    }
+    return decodeKnown(bytes, h, in.name(), kModuleMaxPixels);
 }
 
 Image readRawFrame(const std::string& path, std::int32_t width, std::int32_t height) {
@@ -111,6 +331,14 @@ Image readRawFrame(const std::string& path, std::int32_t width, std::int32_t hei
 }
 
 std::vector<std::uint8_t> encodePicture(const FrameView& frame, Format format) {
+#if defined(VEILWASH_RENDER_SYSTEM_CODECS)
+    if (format == Format::Png) {
+        return encodePng(frame);
+    }
+    if (format == Format::Jpeg) {
+        return encodeJpeg(frame, kJpegQuality);
+    }
+#endif
     // Only the PNG writer takes a stride.
     std::vector<std::uint8_t> packed;
     const std::uint8_t* rows = frame.data;

@@ -13,16 +13,24 @@ namespace vwrender {
 enum class Format { Png, Jpeg, Bmp, Tga };
 
 // The module renders frames of fewer than 2^30 pixels whose rows of
-// width * 4 bytes fit a signed 32-bit size; throws Failure for larger ones.
-void checkFitsModule(std::int32_t width, std::int32_t height, const std::string& name);
+// width * 4 bytes fit a signed 32-bit size; throws Failure for larger ones
+// (or for more than `maxPixels`).
+constexpr std::int64_t kModuleMaxPixels = (std::int64_t{1} << 30) - 1;
+void checkFitsModule(std::int32_t width, std::int32_t height, const std::string& name,
+                     std::int64_t maxPixels = kModuleMaxPixels);
 
-// A picture file ("-": standard input), converted to RGBA.
+// A picture file ("-": standard input, or a device), converted to RGBA.
+// What is read is bounded by what a picture of the size its header gives
+// can hold, and the size by what the module takes.
 Image readPicture(const std::string& path);
 
 // Exactly one raw RGBA frame of width x height pixels.
 Image readRawFrame(const std::string& path, std::int32_t width, std::int32_t height);
 
-Image decodePicture(const std::vector<std::uint8_t>& bytes, const std::string& name);
+// The whole of one picture file; one that claims more than `maxPixels` is
+// refused before it is decoded.
+Image decodePicture(const std::vector<std::uint8_t>& bytes, const std::string& name,
+                    std::int64_t maxPixels = kModuleMaxPixels);
 std::vector<std::uint8_t> encodePicture(const FrameView& frame, Format format);
 
 inline FrameView view(const Image& image) {

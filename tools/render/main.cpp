@@ -6,14 +6,18 @@
 #include <stdexcept>
 #include <string>
 
+#include <vector>
+
 #if !defined(_WIN32)
 #  include <csignal>
 #endif
 
 #include "errors.h"
+#include "files.h"
 #include "options.h"
 #include "render_run.h"
 #include "session.h"
+#include "signals.h"
 
 namespace {
 
@@ -24,22 +28,32 @@ int fail(int status, const std::string& message) {
 
 }  // namespace
 
+
 int main(int argc, char** argv) {
 #if !defined(_WIN32)
     // A closed pipe (an encoder that quit) becomes a write error with a message.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    vwrender::catchStopSignals();
     try {
-        const vwrender::Options options = vwrender::parseOptions(argc, argv);
+        const vwrender::Arguments args(argc, argv);
+        const vwrender::Options options = vwrender::parseOptions(args.count(), args.words());
         if (options.help) {
-            std::fputs(vwrender::helpText(vwrender::defaultModulePath()).c_str(), stdout);
+            const std::string text = vwrender::helpText(vwrender::defaultModulePath());
+            vwrender::writeBytes(stdout, text.data(), text.size(), "standard output");
+            vwrender::flushStream(stdout, "standard output");
             return 0;
         }
         vwrender::renderRun(options);
         return 0;
+    } catch (const vwrender::Interrupted& e) {
+        vwrender::endBySignal(e.signal);
     } catch (const vwrender::UsageError& e) {
         return fail(2, std::string(e.what()) + " (see --help)");
     } catch (const vwrender::Failure& e) {
+        if (vwrender::stopSignal() != 0) {
+            vwrender::endBySignal(vwrender::stopSignal());  // the failure followed from it
+        }
         return fail(1, e.what());
     } catch (const std::bad_alloc&) {
         return fail(1, "out of memory");

@@ -198,7 +198,9 @@ std::string helpText(const std::string& defaultModule) {
            "Input:\n"
            "  --size WxH          INPUT is one raw RGBA frame of W x H pixels\n"
            "  --module PATH       the module to load\n"
-           "                      (default: " + defaultModule + ")\n"
+           "                      (default: " +
+           (defaultModule.empty() ? std::string("none: the tool's folder is unknown") : defaultModule) +
+           ")\n"
            "\n"
            "Output, at least one:\n"
            "  --frames DIR        numbered PNG frames DIR/frame-0000.png, ... (DIR is created)\n"

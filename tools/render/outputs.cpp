@@ -1,18 +1,26 @@
 #include "outputs.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "errors.h"
 #include "image_io.h"
 
 namespace vwrender {
+namespace {
 
-FrameFiles::FrameFiles(const std::string& dir, std::int64_t lastIndex, StagedFiles& files)
+const char kStreamHint[] = "a stream is written with --raw";
+
+}  // namespace
+
+FrameFiles::FrameFiles(const std::string& dir, const std::vector<std::int64_t>& indices,
+                       std::int64_t lastIndex, StagedFiles& files)
     : dir_(dir), lastIndex_(lastIndex), files_(files) {
     files_.makeDir(dir_);
+    for (const std::int64_t i : indices) {
+        checkOutputFile(pathText(osPath(dir_) / fileName(i, lastIndex_)), kStreamHint);
+    }
+    files_.sweep(dir_, isFrameName);
 }
 
 std::string FrameFiles::fileName(std::int64_t index, std::int64_t lastIndex) {
@@ -22,9 +30,20 @@ std::string FrameFiles::fileName(std::int64_t index, std::int64_t lastIndex) {
     return "frame-" + number + ".png";
 }
 
+bool FrameFiles::isFrameName(const std::string& name) {
+    const std::string head = "frame-", tail = ".png";
+    if (name.size() < head.size() + 4 + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0) {
+        return false;
+    }
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(head.size()),
+                       name.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
 void FrameFiles::write(std::int64_t index, const FrameView& frame) {
-    const std::filesystem::path path = std::filesystem::path(dir_) / fileName(index, lastIndex_);
-    files_.write(path.string(), encodePicture(frame, Format::Png));
+    files_.write(pathText(osPath(dir_) / fileName(index, lastIndex_)),
+                 encodePicture(frame, Format::Png));
 }
 
 RawStream::RawStream(std::FILE* out) : out_(out) { setBinary(out_); }
@@ -36,15 +55,15 @@ void RawStream::write(const FrameView& frame) {
     }
 }
 
-void RawStream::finish() {
-    if (std::fflush(out_) != 0) {
-        throw Failure(std::string("cannot write standard output: ") + std::strerror(errno));
-    }
+void RawStream::finish() { flushStream(out_, "standard output"); }
+
+SheetFile::SheetFile(const std::string& path, std::vector<std::int64_t> picks, StagedFiles& files)
+    : picks_(std::move(picks)), files_(files) {
+    checkOutputFile(path, kStreamHint);
+    slot_ = files_.reserve(path);
 }
 
-SheetFile::SheetFile(const std::string& path, const SheetLayout& layout,
-                     std::vector<std::int64_t> picks, StagedFiles& files)
-    : path_(path), picks_(std::move(picks)), sheet_(layout), files_(files) {}
+void SheetFile::start(const SheetLayout& layout) { sheet_ = std::make_unique<ContactSheet>(layout); }
 
 bool SheetFile::wants(std::int64_t index) const {
     return std::binary_search(picks_.begin(), picks_.end(), index);
@@ -52,9 +71,11 @@ bool SheetFile::wants(std::int64_t index) const {
 
 void SheetFile::add(std::int64_t index, const FrameView& frame, double time) {
     const auto at = std::lower_bound(picks_.begin(), picks_.end(), index);
-    sheet_.place(static_cast<std::int32_t>(at - picks_.begin()), frame, time);
+    sheet_->place(static_cast<std::int32_t>(at - picks_.begin()), frame, time);
 }
 
-void SheetFile::finish() { files_.write(path_, encodePicture(view(sheet_.image()), Format::Png)); }
+void SheetFile::finish() {
+    files_.fill(slot_, encodePicture(view(sheet_->image()), Format::Png));
+}
 
 }  // namespace vwrender

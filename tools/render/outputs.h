@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,14 +13,19 @@
 
 namespace vwrender {
 
-// --frames DIR: DIR/frame-0000.png, ..., numbered by frame index.
+// --frames DIR: DIR/frame-0000.png, ..., numbered by frame index. Once the
+// run has succeeded, DIR holds no other frame files of this naming.
 class FrameFiles {
 public:
-    FrameFiles(const std::string& dir, std::int64_t lastIndex, StagedFiles& files);
+    // Checks every file the run will write before it renders any.
+    FrameFiles(const std::string& dir, const std::vector<std::int64_t>& indices,
+               std::int64_t lastIndex, StagedFiles& files);
     void write(std::int64_t index, const FrameView& frame);
 
     // At least four digits, more when the clip needs them.
     static std::string fileName(std::int64_t index, std::int64_t lastIndex);
+    // Whether `name` is of that naming, with any count of digits.
+    static bool isFrameName(const std::string& name);
 
 private:
     std::string dir_;
@@ -41,17 +47,18 @@ private:
 // --sheet FILE.png: the frames whose indices are `picks`.
 class SheetFile {
 public:
-    SheetFile(const std::string& path, const SheetLayout& layout, std::vector<std::int64_t> picks,
-              StagedFiles& files);
+    // Checks the path and creates its temporary file before anything renders.
+    SheetFile(const std::string& path, std::vector<std::int64_t> picks, StagedFiles& files);
+    void start(const SheetLayout& layout);
     bool wants(std::int64_t index) const;
     void add(std::int64_t index, const FrameView& frame, double time);
     void finish();
 
 private:
-    std::string path_;
     std::vector<std::int64_t> picks_;
-    ContactSheet sheet_;
+    std::unique_ptr<ContactSheet> sheet_;
     StagedFiles& files_;
+    std::size_t slot_;
 };
 
 }  // namespace vwrender

@@ -9,6 +9,7 @@
 #include "outputs.h"
 #include "progress.h"
 #include "session.h"
+#include "signals.h"
 #include "timing.h"
 
 namespace vwrender {
@@ -40,30 +41,36 @@ Plan plan(const Options& o) {
 }  // namespace
 
 void renderRun(const Options& o) {
-    const Image input = o.raw ? readRawFrame(o.input, o.width, o.height) : readPicture(o.input);
-    FadeSession session(o.module.empty() ? defaultModulePath() : o.module);
-    session.start(input, FadeSettings{o.fadeIn, o.alpha, o.duration, o.params});
-
+    // Every destination is checked, and the sheet's file created, before
+    // the input is read: a run that cannot place its outputs stops at once.
     const Plan p = plan(o);
     StagedFiles files;
     std::unique_ptr<FrameFiles> frames;
     std::unique_ptr<RawStream> raw;
     std::unique_ptr<SheetFile> sheet;
+    if (!o.sheet.empty()) {
+        sheet = std::make_unique<SheetFile>(o.sheet, p.picks, files);
+    }
     if (!o.framesDir.empty()) {
-        frames = std::make_unique<FrameFiles>(o.framesDir, p.lastIndex, files);
+        frames = std::make_unique<FrameFiles>(o.framesDir, p.frames, p.lastIndex, files);
     }
     if (o.rawOut) {
         raw = std::make_unique<RawStream>(stdout);
     }
-    if (!o.sheet.empty()) {
-        const SheetLayout layout =
-            layoutSheet(input.width, input.height, static_cast<std::int32_t>(p.picks.size()),
-                        o.columns, o.tileSize);
-        sheet = std::make_unique<SheetFile>(o.sheet, layout, p.picks, files);
+
+    const Image input = o.raw ? readRawFrame(o.input, o.width, o.height) : readPicture(o.input);
+    checkStop();
+    FadeSession session(o.module.empty() ? defaultModulePath() : o.module);
+    session.start(input, FadeSettings{o.fadeIn, o.alpha, o.duration, o.params});
+    if (sheet) {
+        sheet->start(layoutSheet(input.width, input.height,
+                                 static_cast<std::int32_t>(p.picks.size()), o.columns,
+                                 o.tileSize));
     }
 
     Progress progress(static_cast<std::int64_t>(p.frames.size()), o.quiet);
     for (const std::int64_t i : p.frames) {
+        checkStop();
         const double t = o.oneFrame ? o.time : frameTime(i, o.fps);
         const FrameView frame = session.begin(t);
         if (frames) {

@@ -4,28 +4,37 @@
 #include <system_error>
 
 #include "errors.h"
+#include "files.h"
 #include "numbers.h"
 
 namespace vwrender {
 
 std::string defaultModulePath() {
-    const std::filesystem::path dir(vwhost::executableDir());
+    const std::string folder = vwhost::executableDir();
+    if (folder.empty()) {
+        return std::string();  // never the current folder instead
+    }
+    const std::filesystem::path dir = osPath(folder);
     const std::filesystem::path beside = dir / VEILWASH_RENDER_MODULE_FILE;
     const std::filesystem::path installed =
         dir / VEILWASH_RENDER_INSTALLED_MODULE_DIR / VEILWASH_RENDER_MODULE_FILE;
     std::error_code ec;
     if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(installed, ec)) {
-        return installed.lexically_normal().string();
+        return pathText(installed.lexically_normal());
     }
-    return beside.string();
+    return pathText(beside);
 }
 
 FadeSession::FadeSession(const std::string& modulePath) {
+    if (modulePath.empty()) {
+        throw Failure("cannot tell the folder of veilwash-render, where its module lies: "
+                      "give --module PATH");
+    }
     // By path only: a bare name would make the system search its own folders.
     std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(modulePath, ec);
+    const std::filesystem::path absolute = std::filesystem::absolute(osPath(modulePath), ec);
     std::string error;
-    module_ = vwhost::loadModule(ec ? modulePath : absolute.string(), api_, error, modulePath);
+    module_ = vwhost::loadModule(ec ? modulePath : pathText(absolute), api_, error, modulePath);
     if (module_ == nullptr) {
         throw Failure(error);
     }

@@ -1,6 +1,8 @@
 #include "sheet.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include <stb_image_resize.h>
 
 #include "errors.h"
+#include "image_io.h"
 #include "numbers.h"
 
 namespace vwrender {
@@ -22,6 +25,59 @@ constexpr std::uint8_t kCheckerDark = 153;
 // Rounded a * b / c for positive values that fit 32 bits.
 std::int32_t scaled(std::int32_t a, std::int32_t b, std::int32_t c) {
     return static_cast<std::int32_t>((std::int64_t{a} * b + c / 2) / c);
+}
+
+float toLinear(std::uint8_t v) {
+    const float c = v / 255.0f;
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+std::uint8_t toSrgb(float linear) {
+    const float c = linear <= 0.0031308f ? linear * 12.92f
+                                         : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
+    return static_cast<std::uint8_t>(std::clamp(c * 255.0f + 0.5f, 0.0f, 255.0f));
+}
+
+// Averages boxes of fx x fy pixels, weighted by alpha in linear light, as
+// the resampler after it does: its cost then depends on the tile, not the
+// frame, and this pass reads each pixel once.
+Image boxReduce(const FrameView& frame, std::int32_t fx, std::int32_t fy) {
+    static const auto linear = [] {
+        std::array<float, 256> t{};
+        for (int v = 0; v < 256; ++v) t[v] = toLinear(static_cast<std::uint8_t>(v));
+        return t;
+    }();
+    Image out;
+    out.width = (frame.width + fx - 1) / fx;
+    out.height = (frame.height + fy - 1) / fy;
+    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    std::vector<float> sums(static_cast<std::size_t>(out.width) * 4);
+    std::vector<std::int32_t> counts(static_cast<std::size_t>(out.width));
+    for (std::int32_t oy = 0; oy < out.height; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        std::fill(counts.begin(), counts.end(), 0);
+        for (std::int32_t y = oy * fy; y < std::min(frame.height, (oy + 1) * fy); ++y) {
+            const std::uint8_t* p = frame.row(y);
+            for (std::int32_t x = 0; x < frame.width; ++x, p += 4) {
+                float* s = &sums[static_cast<std::size_t>(x / fx) * 4];
+                const float a = p[3] / 255.0f;
+                s[0] += linear[p[0]] * a;
+                s[1] += linear[p[1]] * a;
+                s[2] += linear[p[2]] * a;
+                s[3] += a;
+                ++counts[static_cast<std::size_t>(x / fx)];
+            }
+        }
+        std::uint8_t* o = out.rgba.data() + static_cast<std::size_t>(oy) * out.width * 4;
+        for (std::int32_t ox = 0; ox < out.width; ++ox, o += 4) {
+            const float* s = &sums[static_cast<std::size_t>(ox) * 4];
+            for (int c = 0; c < 3; ++c) {
+                o[c] = s[3] > 0.0f ? toSrgb(s[c] / s[3]) : 0;
+            }
+            o[3] = static_cast<std::uint8_t>(s[3] / counts[static_cast<std::size_t>(ox)] * 255.0f + 0.5f);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -74,11 +130,22 @@ void ContactSheet::place(std::int32_t tile, const FrameView& frame, double time)
     const std::int32_t tw = layout_.tileWidth, th = layout_.tileHeight;
     FrameView drawn = frame;
     std::vector<std::uint8_t> resized;
+    Image reduced;
     if (tw != frame.width || th != frame.height) {
+        const std::int32_t fx = std::max(1, frame.width / (2 * tw));
+        const std::int32_t fy = std::max(1, frame.height / (2 * th));
+        if (fx > 1 || fy > 1) {
+            reduced = boxReduce(frame, fx, fy);
+            drawn = view(reduced);
+        }
         resized.resize(static_cast<std::size_t>(tw) * th * 4);
         // Alpha-weighted, so that transparent pixels lend no colour.
-        stbir_resize_uint8_srgb(frame.data, frame.width, frame.height, frame.stride,
-                                resized.data(), tw, th, tw * 4, 4, 3, 0);
+        if (stbir_resize_uint8_srgb(drawn.data, drawn.width, drawn.height, drawn.stride,
+                                    resized.data(), tw, th, tw * 4, 4, 3, 0) == 0) {
+            throw Failure("cannot scale a " + std::to_string(frame.width) + "x" +
+                          std::to_string(frame.height) +
+                          " frame onto the contact sheet: out of memory");
+        }
         drawn = FrameView{resized.data(), tw * 4, tw, th};
     }
     const std::int32_t x0 = layout_.tileX(tile), y0 = layout_.tileY(tile);

@@ -1,11 +1,25 @@
-// The one translation unit that holds stb's implementations. Only the four
-// formats the tool documents are decoded; all I/O goes through memory.
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_TGA
+// The one translation unit that holds stb's implementations, with only the
+// formats no system library decodes here; all I/O goes through memory.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#if defined(VEILWASH_RENDER_SYSTEM_CODECS)
+#  define STBI_ONLY_BMP
+#  define STBI_ONLY_TGA
+#else
+#  define STBI_ONLY_PNG
+#  define STBI_ONLY_JPEG
+#  define STBI_ONLY_BMP
+#  define STBI_ONLY_TGA
+#endif
 #define STBI_NO_STDIO
 #define STBI_FAILURE_USERMSG
+// Zeroed, so that a damaged file never hands on bytes it did not decode.
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(p, size) std::realloc(p, size)
+#define STBI_FREE(p) std::free(p)
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
@@ -15,3 +29,47 @@
 
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb_image_resize.h>
+
+#include "decoders.h"
+#include "errors.h"
+
+namespace vwrender {
+
+Image decodeStb(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        throw Failure("cannot decode " + name + ": the file is larger than 2 GiB");
+    }
+    // The reason of an earlier call would otherwise stand in for this one's.
+    stbi__g_failure_reason = nullptr;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* decoded =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    if (decoded == nullptr) {
+        const char* why = stbi_failure_reason();
+        throw Failure("cannot decode " + name + ": " + (why != nullptr ? why : "error"));
+    }
+    struct Free {
+        void operator()(stbi_uc* p) const { stbi_image_free(p); }
+    };
+    const std::unique_ptr<stbi_uc, Free> owned(decoded);
+    Image image = blankImage(w, h, name);
+    std::copy(decoded, decoded + image.rgba.size(), image.rgba.begin());
+    return image;
+}
+
+bool stbTgaInfo(const std::vector<std::uint8_t>& bytes, std::int32_t& width, std::int32_t& height) {
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        return false;
+    }
+    stbi__context s;
+    stbi__start_mem(&s, bytes.data(), static_cast<int>(bytes.size()));
+    int w = 0, h = 0, channels = 0;
+    if (stbi__tga_info(&s, &w, &h, &channels) == 0) {
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+}  // namespace vwrender

@@ -8,6 +8,7 @@
 #include "files.h"
 #include "image_io.h"
 #include "numbers.h"
+#include "signals.h"
 #include "test_card.h"
 
 namespace {
@@ -22,15 +23,20 @@ const char kUsage[] =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** rawArgv) {
     using namespace vwrender;
+    catchStopSignals();
+    const Arguments args(argc, rawArgv);
+    argc = args.count();
+    const char* const* argv = args.words();
     try {
         std::int32_t width = kTestCardWidth, height = kTestCardHeight;
         std::string out;
         for (int i = 1; i < argc; ++i) {
             const std::string word = argv[i];
             if (word == "--help" || word == "-h") {
-                std::fputs(kUsage, stdout);
+                writeBytes(stdout, kUsage, sizeof kUsage - 1, "standard output");
+                flushStream(stdout, "standard output");
                 return 0;
             } else if (word == "--size") {
                 if (i + 1 == argc || !readSize(argv[++i], width, height) || width > kMaxSide ||
@@ -48,10 +54,13 @@ int main(int argc, char** argv) {
         if (out.empty()) {
             throw UsageError("no output file");
         }
+        checkOutputFile(out);
         StagedFiles files;
         files.write(out, encodePicture(view(makeTestCard(width, height)), Format::Png));
         files.commit();
         return 0;
+    } catch (const Interrupted& e) {
+        endBySignal(e.signal);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "veilwash-testcard: %s (see --help)\n", e.what());
         return 2;
