@@ -1,6 +1,7 @@
 // The frei0r filter: the host's frame times shifted by `start` and held
 // within the fade, then the fade core straight from the host's input frame
 // into its output frame. No exception leaves a frei0r call.
+
 // The header declares the functions without C linkage; declared visible
 // here, they are the plug-in's only exports.
 #pragma GCC visibility push(default)
