@@ -4,37 +4,15 @@
 
 #include <memory>
 
+#include "median_reporter.h"
 #include "report.h"
 
 using namespace vwbench;
 
-namespace {
-
-Medians medians;
-
-// Keeps the median of each benchmark's repetitions for the table.
-class TableReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                const auto it = keys_.find(run.run_name.function_name);
-                if (it != keys_.end()) {
-                    medians[it->second] = run.GetAdjustedRealTime() /
-                                          benchmark::GetTimeUnitMultiplier(run.time_unit);
-                }
-            }
-        }
-    }
-    std::map<std::string, std::tuple<std::string, bool, Work>> keys_;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    TableReporter reporter;
+    MedianReporter reporter;
+    std::map<std::string, std::tuple<std::string, bool, Work>> keys;
     std::vector<std::unique_ptr<Workload>> workloads;
     for (const Size& size : kSizes) {
         for (bool alpha : {false, true}) {
@@ -43,7 +21,7 @@ int main(int argc, char** argv) {
             for (Work work : {Work::Module, Work::Memcpy, Work::Scalar}) {
                 const std::string name = std::string(workName(work)) + "/" + size.name +
                                          (alpha ? "/alpha" : "/colour");
-                reporter.keys_[name] = {size.name, alpha, work};
+                keys[name] = {size.name, alpha, work};
                 benchmark::RegisterBenchmark(name.c_str(),
                                              [w, work](benchmark::State& state) {
                                                  for (auto _ : state) w->run(work);
@@ -59,6 +37,10 @@ int main(int argc, char** argv) {
         }
     }
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    Medians medians;
+    for (const auto& [name, key] : keys) {
+        if (reporter.median(name) > 0.0) medians[key] = reporter.median(name);
+    }
     printTable(medians);
     benchmark::Shutdown();
     return 0;

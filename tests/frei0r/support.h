@@ -1,0 +1,54 @@
+// A frei0r host's view of veilwash.so, and the frames it must give: the
+// module's own, rendered through its entry points at the time the plug-in
+// holds the host's time to.
+#pragma once
+
+extern "C" {
+#include <frei0r.h>
+}
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/fixtures.h"
+
+namespace vwfrei0r {
+
+// The plug-in loaded once by path, every function resolved by name.
+struct Plugin {
+    int (*init)();
+    void (*deinit)();
+    void (*pluginInfo)(f0r_plugin_info_t*);
+    void (*paramInfo)(f0r_param_info_t*, int);
+    f0r_instance_t (*construct)(unsigned int, unsigned int);
+    void (*destruct)(f0r_instance_t);
+    void (*setParam)(f0r_instance_t, f0r_param_t, int);
+    void (*getParam)(f0r_instance_t, f0r_param_t, int);
+    void (*update)(f0r_instance_t, double, const std::uint32_t*, std::uint32_t*);
+    void (*update2)(f0r_instance_t, double, const std::uint32_t*, const std::uint32_t*,
+                    const std::uint32_t*, std::uint32_t*);
+};
+const Plugin& plugin();
+
+// The folder that holds veilwash.so, as FREI0R_PATH names it.
+std::string pluginFolder();
+
+// A fade as the plug-in's parameters give it, durations as numbers.
+struct Setting {
+    bool fadein = true;
+    bool alphafade = false;
+    double duration = 1.0;
+    double start = 0.0;
+};
+
+// The module's frame for `image` at the host's time `hostTime`.
+std::vector<std::uint8_t> moduleFrame(const vwtest::Image& image, const Setting& setting,
+                                      double hostTime);
+
+// Where `frame` first differs from `expected`, as text for a test failure;
+// empty if it does not.
+std::string firstDifference(const std::vector<std::uint8_t>& frame,
+                            const std::vector<std::uint8_t>& expected, std::int32_t width);
+
+}  // namespace vwfrei0r
