@@ -6,12 +6,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 status=0
-for program in veilwash_unit_tests veilwash_host_tests veilwash_load_tests; do
+for program in veilwash_unit_tests veilwash_host_tests veilwash_load_tests \
+               veilwash_frei0r_tests; do
   log=build/native/valgrind-$program.log
   echo "== valgrind $program"
+  filter=()
+  # valgrind runs threads one at a time, which only slows the slices down;
+  # ThreadSanitizer covers them.
+  [ "$program" = veilwash_frei0r_tests ] && filter=(--gtest_filter=-Frei0rThreads.*)
   if valgrind -q --error-exitcode=1 --leak-check=full \
        --errors-for-leak-kinds=definite,indirect \
-       "build/native/bin/$program" >"$log" 2>&1; then
+       "build/native/bin/$program" "${filter[@]}" >"$log" 2>&1; then
     grep -E '^\[==========\] .* ran|^\[  PASSED  \]' "$log" || true
   else
     grep -E '^==[0-9]+==' "$log" | head -n 60 || tail -n 60 "$log"
