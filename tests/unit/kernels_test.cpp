@@ -76,7 +76,7 @@ struct Named {
 std::vector<Named> kernelsFor(const FadePlan& plan) {
     std::vector<Named> out = {{"chosen", chooseKernel(plan, detectSimd())},
                               {"table", fadeRowTable}};
-#if defined(__i386__) || defined(__x86_64__)
+#if VEILWASH_X86
     if (plan.kind == PlanKind::Affine) {
         if (detectSimd() >= Simd::Sse2) out.push_back({"sse2", fadeRowSse2});
         if (detectSimd() >= Simd::Avx2) out.push_back({"avx2", fadeRowAvx2});

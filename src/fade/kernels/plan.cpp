@@ -51,7 +51,7 @@ bool isIdentity(const std::uint8_t table[256]) {
 
 FadePlan makePlan(double factor, bool alphaOnly) {
     FadePlan plan{};
-    plan.scaledMask = alphaOnly ? 0xFF000000u : 0x00FFFFFFu;
+    plan.alphaOnly = alphaOnly;
     for (int v = 0; v < 256; ++v) {
         plan.table[v] = scaleByte(static_cast<std::uint8_t>(v), factor);
     }

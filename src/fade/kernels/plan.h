@@ -28,9 +28,8 @@ struct FadePlan {
     std::uint8_t patchValue[kMaxPatches];
     std::uint8_t patchDelta[kMaxPatches];
 
-    // The bytes of a pixel that are scaled (as a little-endian mask over the
-    // 4 bytes): the colour bytes, or alpha alone.
-    std::uint32_t scaledMask;
+    // Alpha alone is scaled, or the three colour bytes.
+    bool alphaOnly;
 
     // Large frames bypass the cache on the way out, as a large memcpy does.
     bool streamStores;

@@ -16,7 +16,7 @@ RowKernel chooseKernel(const FadePlan& plan, Simd simd) {
     case PlanKind::Copy:
         return copyRow;
     case PlanKind::Affine:
-#if defined(__i386__) || defined(__x86_64__)
+#if VEILWASH_X86
         if (simd == Simd::Avx2) return fadeRowAvx2;
         if (simd == Simd::Sse2) return fadeRowSse2;
 #else
@@ -30,7 +30,7 @@ RowKernel chooseKernel(const FadePlan& plan, Simd simd) {
 }
 
 void finishFrame(const FadePlan& plan) {
-#if defined(__i386__) || defined(__x86_64__)
+#if VEILWASH_X86
     if (plan.streamStores) finishStreaming();
 #else
     (void)plan;
