@@ -1,20 +1,27 @@
 // The affine row kernel, written once over an instruction set's traits `T`:
-//   V                  the vector type; kBytes its width
+//   V, kBytes          the vector type and its width
 //   load, store, stream, zero, splat8/16/32
 //   unpackLo, unpackHi (bytes to 16-bit lanes), pack (16-bit lanes to bytes, saturating)
-//   mulLo, mulHiU, add16, shiftRight16By8, shiftRight32By24, shiftLeft32By24,
-//   cmpEq8/32, add8/32, and_, or_
+//   mulLo, mulHiU, add16, min16, shiftRight16By8, shiftRight16 (by a count),
+//   shiftRight32By24, shiftLeft32By24, cmpEq8/32, add8/32, and_, or_
 //   blend(out, in, keep): `in` where `keep` is set
 //   tail(plan, src, dst, bytes): the bytes that fill no whole vector
+//   kShuffle, and with it shiftRight16By3, splat16Bytes, shuffle (bytes of a 16-byte table by
+//   index, within each 128-bit lane) and selectByTopBit(a, b, mask)
 // Include it only inside an unnamed namespace of the instruction set's own
 // file: internal linkage keeps every copy in the file compiled for it.
+
+// How the formula's result is corrected: not at all, by patches, or by marks.
+enum class Fix { None, Patches, Marks };
 
 template <typename T>
 struct Constants {
     using V = typename T::V;
-    V high, low, keep, zero;
+    V high, low, keep, zero, saturated;
+    __m128i count;
     V value[FadePlan::kMaxPatches], delta[FadePlan::kMaxPatches];
     V alphaValue[FadePlan::kMaxPatches], alphaDelta[FadePlan::kMaxPatches];
+    V marksLow, marksHigh, bitOf, lowBits, nibble, markDelta;
     int patches;
 
     explicit Constants(const FadePlan& plan) {
@@ -22,6 +29,8 @@ struct Constants {
         low = T::splat16(static_cast<short>(plan.multiplierLow));
         keep = T::splat32(plan.alphaOnly ? 0x00FFFFFF : static_cast<int>(0xFF000000u));
         zero = T::zero();
+        saturated = T::splat16(255);
+        count = _mm_cvtsi32_si128(plan.shift);
         patches = plan.patches;
         for (int p = 0; p < plan.patches; ++p) {
             value[p] = T::splat8(static_cast<char>(plan.patchValue[p]));
@@ -29,22 +38,39 @@ struct Constants {
             alphaValue[p] = T::splat32(plan.patchValue[p]);
             alphaDelta[p] = T::splat32(plan.patchDelta[p]);
         }
+        if constexpr (T::kShuffle) {
+            if (plan.marked) {
+                static const std::uint8_t kBits[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                                       1, 2, 4, 8, 16, 32, 64, 128};
+                marksLow = T::splat16Bytes(plan.marks);
+                marksHigh = T::splat16Bytes(plan.marks + 16);
+                bitOf = T::splat16Bytes(kBits);
+                lowBits = T::splat8(7);
+                nibble = T::splat8(15);
+                // The delta lands on the scaled bytes only.
+                const std::uint32_t d = plan.markDelta;
+                markDelta = T::splat32(static_cast<int>(plan.alphaOnly ? d << 24 : d * 0x010101u));
+            }
+        }
     }
 };
 
-// v * high fits 16 bits (v <= 255, high <= 256), and so does the sum.
-template <typename T>
+// v * high fits 16 bits (v <= 255, high <= 256), and so does the sum; a
+// shift below 8 leaves at most 15 bits, so the result reads as positive.
+template <typename T, bool kScaleUp>
 inline typename T::V affineHalf(typename T::V v16, const Constants<T>& c) {
-    return T::shiftRight16By8(T::add16(T::mulLo(v16, c.high), T::mulHiU(v16, c.low)));
+    const auto sum = T::add16(T::mulLo(v16, c.high), T::mulHiU(v16, c.low));
+    return kScaleUp ? T::shiftRight16(sum, c.count) : T::shiftRight16By8(sum);
 }
 
-template <typename T, bool kPatched>
+template <typename T, Fix kFix, bool kScaleUp>
 inline typename T::V fadeColour(typename T::V in, const Constants<T>& c) {
-    // Unpack and pack both work within 128-bit lanes, so the order is kept.
-    const auto lo = affineHalf<T>(T::unpackLo(in, c.zero), c);
-    const auto hi = affineHalf<T>(T::unpackHi(in, c.zero), c);
+    // Unpack and pack both work within 128-bit lanes, so the order is kept;
+    // the pack saturates at 255.
+    const auto lo = affineHalf<T, kScaleUp>(T::unpackLo(in, c.zero), c);
+    const auto hi = affineHalf<T, kScaleUp>(T::unpackHi(in, c.zero), c);
     auto out = T::pack(lo, hi);
-    for (int p = 0; kPatched && p < c.patches; ++p) {
+    for (int p = 0; kFix == Fix::Patches && p < c.patches; ++p) {
         out = T::add8(out, T::and_(T::cmpEq8(in, c.value[p]), c.delta[p]));
     }
     // Bytes that are not scaled come straight from the input.
@@ -53,11 +79,12 @@ inline typename T::V fadeColour(typename T::V in, const Constants<T>& c) {
 
 // Alpha alone: one byte a pixel, so it is worked on in 32-bit lanes, a
 // quarter of the multiplications. The lane's upper half is zero throughout.
-template <typename T, bool kPatched>
+template <typename T, Fix kFix, bool kScaleUp>
 inline typename T::V fadeAlpha(typename T::V in, const Constants<T>& c) {
     const auto a = T::shiftRight32By24(in);
-    auto out = affineHalf<T>(a, c);
-    for (int p = 0; kPatched && p < c.patches; ++p) {
+    auto out = affineHalf<T, kScaleUp>(a, c);
+    if (kScaleUp) out = T::min16(out, c.saturated);
+    for (int p = 0; kFix == Fix::Patches && p < c.patches; ++p) {
         const auto hit = T::cmpEq32(a, c.alphaValue[p]);
         out = T::add32(out, T::and_(hit, c.alphaDelta[p]));
     }
@@ -65,13 +92,28 @@ inline typename T::V fadeAlpha(typename T::V in, const Constants<T>& c) {
     return T::or_(T::and_(in, c.keep), T::shiftLeft32By24(out));
 }
 
-template <typename T, bool kPatched, bool kAlpha, bool kStream>
+// Moves each scaled byte whose input value is marked by the plan's delta:
+// byte v / 8 of the marks (two 16-byte halves, chosen by v's top bit), then
+// its bit v % 8.
+template <typename T>
+inline typename T::V addMarked(typename T::V in, typename T::V out, const Constants<T>& c) {
+    const auto index = T::and_(T::shiftRight16By3(in), c.nibble);
+    const auto byte = T::selectByTopBit(T::shuffle(c.marksLow, index),
+                                        T::shuffle(c.marksHigh, index), in);
+    const auto bit = T::shuffle(c.bitOf, T::and_(in, c.lowBits));
+    const auto hit = T::cmpEq8(T::and_(byte, bit), bit);
+    return T::add8(out, T::and_(hit, c.markDelta));
+}
+
+template <typename T, Fix kFix, bool kScaleUp, bool kAlpha, bool kStream>
 std::size_t fadeVectors(const Constants<T>& c, const std::uint8_t* src, std::uint8_t* dst,
                         std::size_t bytes) {
     std::size_t i = 0;
     for (; i + T::kBytes <= bytes; i += T::kBytes) {
         const auto in = T::load(src + i);
-        const auto out = kAlpha ? fadeAlpha<T, kPatched>(in, c) : fadeColour<T, kPatched>(in, c);
+        auto out = kAlpha ? fadeAlpha<T, kFix, kScaleUp>(in, c)
+                          : fadeColour<T, kFix, kScaleUp>(in, c);
+        if constexpr (kFix == Fix::Marks) out = addMarked<T>(in, out, c);
         if (kStream) {
             T::stream(dst + i, out);
         } else {
@@ -81,29 +123,47 @@ std::size_t fadeVectors(const Constants<T>& c, const std::uint8_t* src, std::uin
     return i;
 }
 
-// The loop for this row's plan: with or without patches, colour or alpha.
-template <typename T, bool kStream>
-std::size_t dispatch(const Constants<T>& c, bool alpha, const std::uint8_t* src,
-                     std::uint8_t* dst, std::size_t bytes) {
-    if (c.patches == 0) {
-        return alpha ? fadeVectors<T, false, true, kStream>(c, src, dst, bytes)
-                     : fadeVectors<T, false, false, kStream>(c, src, dst, bytes);
+template <typename T, Fix kFix, bool kStream>
+std::size_t dispatchMode(const Constants<T>& c, const FadePlan& plan, const std::uint8_t* src,
+                         std::uint8_t* dst, std::size_t bytes) {
+    if (plan.shift == 8) {
+        return plan.alphaOnly ? fadeVectors<T, kFix, false, true, kStream>(c, src, dst, bytes)
+                              : fadeVectors<T, kFix, false, false, kStream>(c, src, dst, bytes);
     }
-    return alpha ? fadeVectors<T, true, true, kStream>(c, src, dst, bytes)
-                 : fadeVectors<T, true, false, kStream>(c, src, dst, bytes);
+    return plan.alphaOnly ? fadeVectors<T, kFix, true, true, kStream>(c, src, dst, bytes)
+                          : fadeVectors<T, kFix, true, false, kStream>(c, src, dst, bytes);
+}
+
+// The loop for this row's plan: its correction, its shift, colour or alpha.
+template <typename T, bool kStream>
+std::size_t dispatch(const Constants<T>& c, const FadePlan& plan, const std::uint8_t* src,
+                     std::uint8_t* dst, std::size_t bytes) {
+    if constexpr (T::kShuffle) {
+        if (plan.kind == PlanKind::Table) {
+            return dispatchMode<T, Fix::Marks, kStream>(c, plan, src, dst, bytes);
+        }
+    }
+    if (plan.patches == 0) return dispatchMode<T, Fix::None, kStream>(c, plan, src, dst, bytes);
+    return dispatchMode<T, Fix::Patches, kStream>(c, plan, src, dst, bytes);
 }
 
 template <typename T>
 void fadeRow(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
              std::size_t bytes) {
+    const bool vectors = plan.kind == PlanKind::Affine ||
+                         (T::kShuffle && plan.kind == PlanKind::Table && plan.marked);
+    if (!vectors) {
+        fadeRowTable(plan, src, dst, bytes);
+        return;
+    }
     const Constants<T> c(plan);
     std::size_t i = 0;
     if (canStream(plan, dst)) {
         i = alignmentHead(dst, T::kBytes, bytes);
         fadeRowTable(plan, src, dst, i);
-        i += dispatch<T, true>(c, plan.alphaOnly, src + i, dst + i, bytes - i);
+        i += dispatch<T, true>(c, plan, src + i, dst + i, bytes - i);
     } else {
-        i = dispatch<T, false>(c, plan.alphaOnly, src, dst, bytes);
+        i = dispatch<T, false>(c, plan, src, dst, bytes);
     }
     T::tail(plan, src + i, dst + i, bytes - i);
 }

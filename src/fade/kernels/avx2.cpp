@@ -11,6 +11,7 @@ namespace {
 struct Avx2 {
     using V = __m256i;
     static constexpr std::size_t kBytes = 32;
+    static constexpr bool kShuffle = true;
     static V load(const std::uint8_t* p) {
         return _mm256_loadu_si256(reinterpret_cast<const V*>(p));
     }
@@ -26,7 +27,10 @@ struct Avx2 {
     static V mulLo(V a, V b) { return _mm256_mullo_epi16(a, b); }
     static V mulHiU(V a, V b) { return _mm256_mulhi_epu16(a, b); }
     static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V min16(V a, V b) { return _mm256_min_epi16(a, b); }
     static V shiftRight16By8(V a) { return _mm256_srli_epi16(a, 8); }
+    static V shiftRight16By3(V a) { return _mm256_srli_epi16(a, 3); }
+    static V shiftRight16(V a, __m128i count) { return _mm256_srl_epi16(a, count); }
     static V shiftRight32By24(V a) { return _mm256_srli_epi32(a, 24); }
     static V shiftLeft32By24(V a) { return _mm256_slli_epi32(a, 24); }
     static V cmpEq8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
@@ -36,6 +40,11 @@ struct Avx2 {
     static V and_(V a, V b) { return _mm256_and_si256(a, b); }
     static V or_(V a, V b) { return _mm256_or_si256(a, b); }
     static V blend(V out, V in, V keep) { return _mm256_blendv_epi8(out, in, keep); }
+    static V splat16Bytes(const std::uint8_t* p) {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static V shuffle(V table, V index) { return _mm256_shuffle_epi8(table, index); }
+    static V selectByTopBit(V a, V b, V mask) { return _mm256_blendv_epi8(a, b, mask); }
     static void tail(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
                      std::size_t bytes) {
         // Leave AVX state clean before the SSE2 tail and the caller's code.

@@ -10,7 +10,7 @@ namespace veilwash {
 enum class PlanKind : std::uint8_t {
     Copy,    // every scaled byte keeps its value
     Affine,  // the vector formula below, with a few patched values
-    Table,   // only the table will do
+    Table,   // only the table will do, or the formula with marked values
 };
 
 struct FadePlan {
@@ -18,15 +18,25 @@ struct FadePlan {
     // The answer for every byte value: the exact formula, nothing else.
     std::uint8_t table[256];
 
-    // Affine: (v * multiplierHigh + ((v * multiplierLow) >> 16)) >> 8, which
-    // is v * m / 2^24 rounded down for m = multiplierHigh * 2^16 + low,
+    // Affine: (v * multiplierHigh + ((v * multiplierLow) >> 16)) >> shift,
+    // which is v * m / 2^(16 + shift) rounded down for m = multiplierHigh *
+    // 2^16 + low (m <= 2^24, so every step fits 16 bits), saturated at 255;
     // then `patches` values whose result is moved by a delta (mod 256).
+    // Shift 8 is a factor in 0..1; fewer scale up to 128.
     std::uint16_t multiplierHigh;
     std::uint16_t multiplierLow;
+    std::uint8_t shift;
     static constexpr int kMaxPatches = 8;
     int patches;
     std::uint8_t patchValue[kMaxPatches];
     std::uint8_t patchDelta[kMaxPatches];
+
+    // Table plans where every value that differs from the formula above (with
+    // no patches) differs by the same delta: those values as bits, value v at
+    // bit v % 8 of marks[v / 8]. Kernels with a byte shuffle look them up.
+    bool marked;
+    std::uint8_t markDelta;
+    std::uint8_t marks[32];
 
     // Alpha alone is scaled, or the three colour bytes.
     bool alphaOnly;

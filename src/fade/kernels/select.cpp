@@ -19,13 +19,16 @@ RowKernel chooseKernel(const FadePlan& plan, Simd simd) {
 #if VEILWASH_X86
         if (simd == Simd::Avx2) return fadeRowAvx2;
         if (simd == Simd::Sse2) return fadeRowSse2;
-#else
-        (void)simd;
 #endif
-        return fadeRowTable;
+        break;
     case PlanKind::Table:
+#if VEILWASH_X86
+        // Marked values need a byte shuffle.
+        if (plan.marked && simd == Simd::Avx2) return fadeRowAvx2;
+#endif
         break;
     }
+    (void)simd;
     return fadeRowTable;
 }
 

@@ -9,6 +9,7 @@ namespace {
 struct Sse2 {
     using V = __m128i;
     static constexpr std::size_t kBytes = 16;
+    static constexpr bool kShuffle = false;
     static V load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void store(std::uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     static void stream(std::uint8_t* p, V v) { _mm_stream_si128(reinterpret_cast<V*>(p), v); }
@@ -22,7 +23,9 @@ struct Sse2 {
     static V mulLo(V a, V b) { return _mm_mullo_epi16(a, b); }
     static V mulHiU(V a, V b) { return _mm_mulhi_epu16(a, b); }
     static V add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V min16(V a, V b) { return _mm_min_epi16(a, b); }
     static V shiftRight16By8(V a) { return _mm_srli_epi16(a, 8); }
+    static V shiftRight16(V a, __m128i count) { return _mm_srl_epi16(a, count); }
     static V shiftRight32By24(V a) { return _mm_srli_epi32(a, 24); }
     static V shiftLeft32By24(V a) { return _mm_slli_epi32(a, 24); }
     static V cmpEq8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
