@@ -2,6 +2,7 @@
 // and by the scalar path, then the ratio table.
 #include <benchmark/benchmark.h>
 
+#include <initializer_list>
 #include <memory>
 
 #include "report.h"
@@ -27,7 +28,7 @@ public:
             }
         }
     }
-    std::map<std::string, std::tuple<std::string, bool, Work>> keys_;
+    std::map<std::string, Key> keys_;
 };
 
 }  // namespace
@@ -36,27 +37,34 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     TableReporter reporter;
     std::vector<std::unique_ptr<Workload>> workloads;
+    auto add = [&](const Size& size, bool alpha, const Fixed* fixed,
+                   std::initializer_list<Work> works) {
+        workloads.push_back(std::make_unique<Workload>(size, alpha, fixed));
+        Workload* w = workloads.back().get();
+        for (Work work : works) {
+            const std::string name = std::string(workName(work)) + "/" + size.name +
+                                     (fixed ? std::string("/") + fixed->name : "") +
+                                     (alpha ? "/alpha" : "/colour");
+            reporter.keys_[name] = {size.name, fixed ? fixed->name : "", alpha, work};
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [w, work](benchmark::State& state) {
+                                             for (auto _ : state) w->run(work);
+                                             state.SetBytesProcessed(static_cast<std::int64_t>(
+                                                 state.iterations() * w->frameBytes()));
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(9)
+                ->ReportAggregatesOnly(true)
+                ->UseRealTime();
+        }
+    };
     for (const Size& size : kSizes) {
         for (bool alpha : {false, true}) {
-            workloads.push_back(std::make_unique<Workload>(size, alpha));
-            Workload* w = workloads.back().get();
-            for (Work work : {Work::Module, Work::Memcpy, Work::Scalar}) {
-                const std::string name = std::string(workName(work)) + "/" + size.name +
-                                         (alpha ? "/alpha" : "/colour");
-                reporter.keys_[name] = {size.name, alpha, work};
-                benchmark::RegisterBenchmark(name.c_str(),
-                                             [w, work](benchmark::State& state) {
-                                                 for (auto _ : state) w->run(work);
-                                                 state.SetBytesProcessed(
-                                                     static_cast<std::int64_t>(state.iterations() *
-                                                                               w->frameBytes()));
-                                             })
-                    ->Unit(benchmark::kMillisecond)
-                    ->Repetitions(9)
-                    ->ReportAggregatesOnly(true)
-                    ->UseRealTime();
-            }
+            add(size, alpha, nullptr, {Work::Module, Work::Memcpy, Work::Scalar});
         }
+    }
+    for (const Fixed& fixed : kFixed) {
+        for (bool alpha : {false, true}) add(fixedSize(), alpha, &fixed, {Work::Module, Work::Memcpy});
     }
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printTable(medians);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "report.h"
@@ -33,16 +35,25 @@ double medianSeconds(Workload& w, Work work) {
 
 int main() {
     Medians medians;
+    auto time = [&](const Size& size, bool alpha, const Fixed* fixed,
+                    std::initializer_list<Work> works) {
+        Workload w(size, alpha, fixed);
+        const std::string factor = fixed ? fixed->name : "";
+        for (Work work : works) {
+            const double seconds = medianSeconds(w, work);
+            medians[{size.name, factor, alpha, work}] = seconds;
+            std::printf("%-9s %-10s %-28s %-6s %.3f ms\n", workName(work), size.name,
+                        factor.c_str(), alpha ? "alpha" : "colour", seconds * 1e3);
+            std::fflush(stdout);
+        }
+    };
     for (const Size& size : kSizes) {
         for (bool alpha : {false, true}) {
-            Workload w(size, alpha);
-            for (Work work : {Work::Module, Work::Memcpy, Work::Scalar}) {
-                medians[{size.name, alpha, work}] = medianSeconds(w, work);
-                std::printf("%-9s %-10s %-6s %.3f ms\n", workName(work), size.name,
-                            alpha ? "alpha" : "colour", medians[{size.name, alpha, work}] * 1e3);
-                std::fflush(stdout);
-            }
+            time(size, alpha, nullptr, {Work::Module, Work::Memcpy, Work::Scalar});
         }
+    }
+    for (const Fixed& fixed : kFixed) {
+        for (bool alpha : {false, true}) time(fixedSize(), alpha, &fixed, {Work::Module, Work::Memcpy});
     }
     printTable(medians);
     return 0;

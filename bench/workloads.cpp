@@ -24,8 +24,8 @@ const char* workName(Work w) {
     return "?";
 }
 
-Workload::Workload(const Size& size, bool alpha)
-    : api_(vwtest::api()), width_(size.width), height_(size.height), alpha_(alpha),
+Workload::Workload(const Size& size, bool alpha, const Fixed* fixed)
+    : api_(vwtest::api()), width_(size.width), height_(size.height), alpha_(alpha), fixed_(fixed),
       input_(static_cast<std::size_t>(size.width) * size.height * 4),
       output_(input_.size()) {
     std::uint32_t x = 12345;
@@ -36,7 +36,7 @@ Workload::Workload(const Size& size, bool alpha)
     api_.initInfoStore(&store_);
     api_.setParam(store_, "width", std::to_string(width_).c_str());
     api_.setParam(store_, "height", std::to_string(height_).c_str());
-    api_.setParam(store_, "duration", "2.0");
+    api_.setParam(store_, "duration", fixed ? fixed->duration : "2.0");
     api_.setParam(store_, "alphafade", alpha ? "true" : "false");
     if (api_.setInputImage(store_, 0, 0.0, width_, height_, input_.data(), width_ * 4) != 0) {
         std::fprintf(stderr, "bench: %s\n", api_.getLastError(store_));
@@ -47,7 +47,7 @@ Workload::Workload(const Size& size, bool alpha)
 Workload::~Workload() { api_.releaseInfoStore(store_); }
 
 void Workload::run(Work work) {
-    const double t = (frame_++ % kFrames) / kFps;
+    const double t = fixed_ ? fixed_->time : (frame_++ % kFrames) / kFps;
     switch (work) {
     case Work::Module: {
         unsigned char* frame;

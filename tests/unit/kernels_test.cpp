@@ -114,7 +114,7 @@ TEST(Kernels, EveryKernelMatchesTheFormulaForEveryFactor) {
             ++kinds[static_cast<int>(plan.kind)];
             patched += plan.kind == PlanKind::Affine && plan.patches > 0;
             marked += plan.kind == PlanKind::Table && plan.marked;
-            scaledUp += plan.kind == PlanKind::Affine && plan.shift < 8;
+            scaledUp += plan.kind == PlanKind::Affine && plan.shift > 0;
             const auto expected = byFormula(in, f, alpha);
             for (const Named& k : kernelsFor(plan)) {
                 std::fill(out.begin(), out.end(), 0xA5);

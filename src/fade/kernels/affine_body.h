@@ -2,8 +2,8 @@
 //   V, kBytes          the vector type and its width
 //   load, store, stream, zero, splat8/16/32
 //   unpackLo, unpackHi (bytes to 16-bit lanes), pack (16-bit lanes to bytes, saturating)
-//   mulLo, mulHiU, add16, min16, shiftRight16By8, shiftRight16 (by a count),
-//   shiftRight32By24, shiftLeft32By24, cmpEq8/32, add8/32, and_, or_
+//   mulHiU, min16, shiftLeft16 (by a count), shiftRight32By24,
+//   shiftLeft32By24, cmpEq8/32, add8/32, and_, or_
 //   blend(out, in, keep): `in` where `keep` is set
 //   tail(plan, src, dst, bytes): the bytes that fill no whole vector
 //   kShuffle, and with it shiftRight16By3, splat16Bytes, shuffle (bytes of a 16-byte table by
@@ -17,7 +17,7 @@ enum class Fix { None, Patches, Marks };
 template <typename T>
 struct Constants {
     using V = typename T::V;
-    V high, low, keep, zero, saturated;
+    V multiplier, keep, zero, saturated;
     __m128i count;
     V value[FadePlan::kMaxPatches], delta[FadePlan::kMaxPatches];
     V alphaValue[FadePlan::kMaxPatches], alphaDelta[FadePlan::kMaxPatches];
@@ -25,8 +25,7 @@ struct Constants {
     int patches;
 
     explicit Constants(const FadePlan& plan) {
-        high = T::splat16(static_cast<short>(plan.multiplierHigh));
-        low = T::splat16(static_cast<short>(plan.multiplierLow));
+        multiplier = T::splat16(static_cast<short>(plan.multiplier));
         keep = T::splat32(plan.alphaOnly ? 0x00FFFFFF : static_cast<int>(0xFF000000u));
         zero = T::zero();
         saturated = T::splat16(255);
@@ -55,12 +54,11 @@ struct Constants {
     }
 };
 
-// v * high fits 16 bits (v <= 255, high <= 256), and so does the sum; a
-// shift below 8 leaves at most 15 bits, so the result reads as positive.
+// One multiplication: v << shift fits 15 bits, so the result reads as
+// positive and the pack saturates it.
 template <typename T, bool kScaleUp>
 inline typename T::V affineHalf(typename T::V v16, const Constants<T>& c) {
-    const auto sum = T::add16(T::mulLo(v16, c.high), T::mulHiU(v16, c.low));
-    return kScaleUp ? T::shiftRight16(sum, c.count) : T::shiftRight16By8(sum);
+    return T::mulHiU(kScaleUp ? T::shiftLeft16(v16, c.count) : v16, c.multiplier);
 }
 
 template <typename T, Fix kFix, bool kScaleUp>
@@ -126,7 +124,7 @@ std::size_t fadeVectors(const Constants<T>& c, const std::uint8_t* src, std::uin
 template <typename T, Fix kFix, bool kStream>
 std::size_t dispatchMode(const Constants<T>& c, const FadePlan& plan, const std::uint8_t* src,
                          std::uint8_t* dst, std::size_t bytes) {
-    if (plan.shift == 8) {
+    if (plan.shift == 0) {
         return plan.alphaOnly ? fadeVectors<T, kFix, false, true, kStream>(c, src, dst, bytes)
                               : fadeVectors<T, kFix, false, false, kStream>(c, src, dst, bytes);
     }

@@ -24,13 +24,10 @@ struct Avx2 {
     static V unpackLo(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
     static V unpackHi(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
     static V pack(V a, V b) { return _mm256_packus_epi16(a, b); }
-    static V mulLo(V a, V b) { return _mm256_mullo_epi16(a, b); }
     static V mulHiU(V a, V b) { return _mm256_mulhi_epu16(a, b); }
-    static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V shiftLeft16(V a, __m128i count) { return _mm256_sll_epi16(a, count); }
     static V min16(V a, V b) { return _mm256_min_epi16(a, b); }
-    static V shiftRight16By8(V a) { return _mm256_srli_epi16(a, 8); }
     static V shiftRight16By3(V a) { return _mm256_srli_epi16(a, 3); }
-    static V shiftRight16(V a, __m128i count) { return _mm256_srl_epi16(a, count); }
     static V shiftRight32By24(V a) { return _mm256_srli_epi32(a, 24); }
     static V shiftLeft32By24(V a) { return _mm256_slli_epi32(a, 24); }
     static V cmpEq8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }

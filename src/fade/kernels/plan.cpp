@@ -8,7 +8,7 @@
 namespace veilwash {
 namespace {
 
-constexpr std::uint32_t kMaxMultiplier = 1u << 24;  // every step of the formula fits 16 bits
+constexpr std::uint32_t kMaxMultiplier = 0xFFFFu;
 
 // A multiplier and shift, and how the formula's bytes differ from the table.
 struct Fit {
@@ -21,13 +21,14 @@ struct Fit {
 };
 
 // Compares the formula, exactly as every vector kernel computes it, with the
-// table for all 256 values. v * m grows by m a value, so no multiplication.
+// table for all 256 values. The product grows by m << shift a value, so no
+// multiplication.
 Fit fit(const std::uint8_t table[256], std::uint32_t m, int shift) {
     Fit f;
     f.m = m;
-    std::uint64_t product = 0;
-    for (std::uint32_t v = 0; v < 256; ++v, product += m) {
-        const std::uint64_t scaled = product >> (16 + shift);
+    std::uint32_t product = 0;
+    for (std::uint32_t v = 0; v < 256; ++v, product += m << shift) {
+        const std::uint32_t scaled = product >> 16;
         const std::uint8_t formula = static_cast<std::uint8_t>(scaled < 255 ? scaled : 255);
         const std::uint8_t delta = static_cast<std::uint8_t>(table[v] - formula);
         if (delta == 0) continue;
@@ -43,8 +44,7 @@ Fit fit(const std::uint8_t table[256], std::uint32_t m, int shift) {
 }
 
 void useMultiplier(FadePlan& plan, std::uint32_t m, int shift) {
-    plan.multiplierHigh = static_cast<std::uint16_t>(m >> 16);
-    plan.multiplierLow = static_cast<std::uint16_t>(m & 0xFFFFu);
+    plan.multiplier = static_cast<std::uint16_t>(m);
     plan.shift = static_cast<std::uint8_t>(shift);
 }
 
@@ -63,18 +63,16 @@ FadePlan makePlan(double factor, bool alphaOnly) {
         return plan;
     }
     plan.kind = PlanKind::Table;
-    // A factor up to 2^k (k <= 7) is m / 2^(24 - k), shift 8 - k; beyond 128
-    // every value from 2 up saturates, and a patch gives 1 its answer. No
-    // positive factor (negative, zero, NaN) scales every value to 0.
-    int shift = 8;
+    // A factor below 2^k (k <= 7) is m * 2^k / 2^16, shift k; from 128 on
+    // every value from 2 up saturates, and a patch gives 1 its answer. A
+    // factor that is not positive (negative, zero, NaN) scales every value to 0.
+    int shift = 0;
     double scaled = 0.0;
     if (factor > 0.0) {
-        int k = 0;
-        while (k < 7 && factor > static_cast<double>(1 << k)) ++k;
-        shift = 8 - k;
+        while (shift < 7 && factor >= static_cast<double>(1 << shift)) ++shift;
         // Scaling by a power of two is exact, so the nearest multipliers are
-        // those around floor(factor * 2^(24 - k)).
-        scaled = factor * static_cast<double>(1u << (24 - k));
+        // those around floor(factor * 2^(16 - k)).
+        scaled = factor * static_cast<double>(1u << (16 - shift));
     }
     const std::uint32_t centre =
         scaled < kMaxMultiplier ? static_cast<std::uint32_t>(scaled) : kMaxMultiplier;

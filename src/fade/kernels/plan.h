@@ -18,13 +18,13 @@ struct FadePlan {
     // The answer for every byte value: the exact formula, nothing else.
     std::uint8_t table[256];
 
-    // Affine: (v * multiplierHigh + ((v * multiplierLow) >> 16)) >> shift,
-    // which is v * m / 2^(16 + shift) rounded down for m = multiplierHigh *
-    // 2^16 + low (m <= 2^24, so every step fits 16 bits), saturated at 255;
-    // then `patches` values whose result is moved by a delta (mod 256).
-    // Shift 8 is a factor in 0..1; fewer scale up to 128.
-    std::uint16_t multiplierHigh;
-    std::uint16_t multiplierLow;
+    // Affine: ((v << shift) * multiplier) >> 16, saturated at 255, then
+    // `patches` values whose result is moved by a delta (mod 256). Shift 0
+    // is a factor below 1; up to 7 scale up to 128. Each step fits 16 bits,
+    // and consecutive fractions of denominators up to 255 lie more than
+    // 2^-16 apart, so some multiplier rounds v * factor down exactly for
+    // every v; what differs is where the double product rounded up.
+    std::uint16_t multiplier;
     std::uint8_t shift;
     static constexpr int kMaxPatches = 8;
     int patches;

@@ -20,12 +20,9 @@ struct Sse2 {
     static V unpackLo(V a, V b) { return _mm_unpacklo_epi8(a, b); }
     static V unpackHi(V a, V b) { return _mm_unpackhi_epi8(a, b); }
     static V pack(V a, V b) { return _mm_packus_epi16(a, b); }
-    static V mulLo(V a, V b) { return _mm_mullo_epi16(a, b); }
     static V mulHiU(V a, V b) { return _mm_mulhi_epu16(a, b); }
-    static V add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V shiftLeft16(V a, __m128i count) { return _mm_sll_epi16(a, count); }
     static V min16(V a, V b) { return _mm_min_epi16(a, b); }
-    static V shiftRight16By8(V a) { return _mm_srli_epi16(a, 8); }
-    static V shiftRight16(V a, __m128i count) { return _mm_srl_epi16(a, count); }
     static V shiftRight32By24(V a) { return _mm_srli_epi32(a, 24); }
     static V shiftLeft32By24(V a) { return _mm_slli_epi32(a, 24); }
     static V cmpEq8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
