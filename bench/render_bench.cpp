@@ -25,10 +25,16 @@ public:
                     medians[it->second] = run.GetAdjustedRealTime() /
                                           benchmark::GetTimeUnitMultiplier(run.time_unit);
                 }
+                const auto paired = pairedKeys_.find(run.run_name.function_name);
+                const auto copy = run.counters.find("memcpy_s");
+                if (paired != pairedKeys_.end() && copy != run.counters.end()) {
+                    medians[paired->second] = copy->second;
+                }
             }
         }
     }
     std::map<std::string, Key> keys_;
+    std::map<std::string, Key> pairedKeys_;  // the memcpy timed inside a paired benchmark
 };
 
 }  // namespace
@@ -63,8 +69,32 @@ int main(int argc, char** argv) {
             add(size, alpha, nullptr, {Work::Module, Work::Memcpy, Work::Scalar});
         }
     }
+    // Each fixed factor with its memcpy in the same iterations: their ratio
+    // is what must hold, and a shared machine moves both alike.
     for (const Fixed& fixed : kFixed) {
-        for (bool alpha : {false, true}) add(fixedSize(), alpha, &fixed, {Work::Module, Work::Memcpy});
+        for (bool alpha : {false, true}) {
+            workloads.push_back(std::make_unique<Workload>(fixedSize(), alpha, &fixed));
+            Workload* w = workloads.back().get();
+            const std::string name = std::string("paired/") + fixedSize().name + "/" +
+                                     fixed.name + (alpha ? "/alpha" : "/colour");
+            reporter.keys_[name] = {fixedSize().name, fixed.name, alpha, Work::Module};
+            reporter.pairedKeys_[name] = {fixedSize().name, fixed.name, alpha, Work::Memcpy};
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [w](benchmark::State& state) {
+                                             double copy = 0.0;
+                                             for (auto _ : state) {
+                                                 const Workload::Pair p = w->runPaired();
+                                                 state.SetIterationTime(p.module);
+                                                 copy += p.memcpy;
+                                             }
+                                             state.counters["memcpy_s"] = benchmark::Counter(
+                                                 copy, benchmark::Counter::kAvgIterations);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(9)
+                ->ReportAggregatesOnly(true)
+                ->UseManualTime();
+        }
     }
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printTable(medians);

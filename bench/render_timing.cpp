@@ -31,6 +31,27 @@ double medianSeconds(Workload& w, Work work) {
     return samples[samples.size() / 2];
 }
 
+// The same for a frame through the module and its memcpy, back to back.
+Workload::Pair pairedMedians(Workload& w) {
+    for (int i = 0; i < 3; ++i) w.runPaired();
+    const double one = w.runPaired().module;
+    const int perSample = std::max(1, static_cast<int>(0.02 / std::max(one, 1e-9)));
+    std::vector<double> module, copy;
+    for (int s = 0; s < 15; ++s) {
+        Workload::Pair sum{0.0, 0.0};
+        for (int i = 0; i < perSample; ++i) {
+            const Workload::Pair p = w.runPaired();
+            sum.module += p.module;
+            sum.memcpy += p.memcpy;
+        }
+        module.push_back(sum.module / perSample);
+        copy.push_back(sum.memcpy / perSample);
+    }
+    std::sort(module.begin(), module.end());
+    std::sort(copy.begin(), copy.end());
+    return {module[module.size() / 2], copy[copy.size() / 2]};
+}
+
 }  // namespace
 
 int main() {
@@ -53,7 +74,15 @@ int main() {
         }
     }
     for (const Fixed& fixed : kFixed) {
-        for (bool alpha : {false, true}) time(fixedSize(), alpha, &fixed, {Work::Module, Work::Memcpy});
+        for (bool alpha : {false, true}) {
+            Workload w(fixedSize(), alpha, &fixed);
+            const Workload::Pair p = pairedMedians(w);
+            medians[{fixedSize().name, fixed.name, alpha, Work::Module}] = p.module;
+            medians[{fixedSize().name, fixed.name, alpha, Work::Memcpy}] = p.memcpy;
+            std::printf("paired    %-10s %-28s %-6s %.3f ms, memcpy %.3f ms\n", fixedSize().name,
+                        fixed.name, alpha ? "alpha" : "colour", p.module * 1e3, p.memcpy * 1e3);
+            std::fflush(stdout);
+        }
     }
     printTable(medians);
     return 0;

@@ -1,5 +1,6 @@
 #include "workloads.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,12 +48,11 @@ Workload::Workload(const Size& size, bool alpha, const Fixed* fixed)
 Workload::~Workload() { api_.releaseInfoStore(store_); }
 
 void Workload::run(Work work) {
-    const double t = fixed_ ? fixed_->time : (frame_++ % kFrames) / kFps;
+    const double t = fixed_ ? fixed_->time : (frameIndex_++ % kFrames) / kFps;
     switch (work) {
     case Work::Module: {
-        unsigned char* frame;
         std::int32_t stride;
-        if (api_.beginReadFrame(store_, t, &frame, &stride) != 0) std::abort();
+        if (api_.beginReadFrame(store_, t, &frame_, &stride) != 0) std::abort();
         break;
     }
     case Work::Memcpy:
@@ -78,6 +78,18 @@ void Workload::run(Work work) {
         break;
     }
     }
+}
+
+Workload::Pair Workload::runPaired() {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    run(Work::Module);
+    const auto between = Clock::now();
+    // Into the module's own frame: the same source and destination.
+    std::memcpy(frame_, input_.data(), input_.size());
+    const auto end = Clock::now();
+    return {std::chrono::duration<double>(between - start).count(),
+            std::chrono::duration<double>(end - between).count()};
 }
 
 }  // namespace vwbench

@@ -52,6 +52,12 @@ public:
     Workload& operator=(const Workload&) = delete;
 
     void run(Work work);
+    // A frame through the module, then a memcpy of the input into that frame:
+    // seconds of each, back to back, so that a busy machine weighs on both alike.
+    struct Pair {
+        double module, memcpy;
+    };
+    Pair runPaired();
     std::size_t frameBytes() const { return input_.size(); }
 
 private:
@@ -61,7 +67,8 @@ private:
     bool alpha_;
     const Fixed* fixed_;
     std::vector<std::uint8_t> input_, output_;
-    int frame_ = 0;  // walks a 2 s fade at 25 fps, both ends included
+    unsigned char* frame_ = nullptr;  // the module's last frame
+    int frameIndex_ = 0;  // walks a 2 s fade at 25 fps, both ends included
 };
 
 }  // namespace vwbench

@@ -6,8 +6,8 @@
 //   shiftLeft32By24, cmpEq8/32, add8/32, and_, or_
 //   blend(out, in, keep): `in` where `keep` is set
 //   tail(plan, src, dst, bytes): the bytes that fill no whole vector
-//   kShuffle, and with it shiftRight16By3, splat16Bytes, shuffle (bytes of a 16-byte table by
-//   index, within each 128-bit lane) and selectByTopBit(a, b, mask)
+//   kShuffle, and with it shiftRight16By4, xor_, minU8, splat16Bytes and
+//   shuffle (bytes of a 16-byte table by index, within each 128-bit lane)
 // Include it only inside an unnamed namespace of the instruction set's own
 // file: internal linkage keeps every copy in the file compiled for it.
 
@@ -21,7 +21,7 @@ struct Constants {
     __m128i count;
     V value[FadePlan::kMaxPatches], delta[FadePlan::kMaxPatches];
     V alphaValue[FadePlan::kMaxPatches], alphaDelta[FadePlan::kMaxPatches];
-    V marksLow, marksHigh, bitOf, lowBits, nibble, markDelta;
+    V marksLow, marksHigh, bitOf, top, nibble, one, alphaOne;
     int patches;
 
     explicit Constants(const FadePlan& plan) {
@@ -44,11 +44,10 @@ struct Constants {
                 marksLow = T::splat16Bytes(plan.marks);
                 marksHigh = T::splat16Bytes(plan.marks + 16);
                 bitOf = T::splat16Bytes(kBits);
-                lowBits = T::splat8(7);
+                top = T::splat8(static_cast<char>(0x80));
                 nibble = T::splat8(15);
-                // The delta lands on the scaled bytes only.
-                const std::uint32_t d = plan.markDelta;
-                markDelta = T::splat32(static_cast<int>(plan.alphaOnly ? d << 24 : d * 0x010101u));
+                one = T::splat8(1);
+                alphaOne = T::splat32(1 << 24);
             }
         }
     }
@@ -61,6 +60,17 @@ inline typename T::V affineHalf(typename T::V v16, const Constants<T>& c) {
     return T::mulHiU(kScaleUp ? T::shiftLeft16(v16, c.count) : v16, c.multiplier);
 }
 
+// 1 in each byte whose value is marked, else 0: the marks byte of its low
+// nibble (a shuffle gives 0 for an index with the top bit set, so each half
+// answers only for its own values), then the bit of its high nibble.
+template <typename T>
+inline typename T::V markedOnes(typename T::V in, const Constants<T>& c) {
+    const auto byte = T::or_(T::shuffle(c.marksLow, in),
+                             T::shuffle(c.marksHigh, T::xor_(in, c.top)));
+    const auto bit = T::shuffle(c.bitOf, T::and_(T::shiftRight16By4(in), c.nibble));
+    return T::minU8(T::and_(byte, bit), c.one);
+}
+
 template <typename T, Fix kFix, bool kScaleUp>
 inline typename T::V fadeColour(typename T::V in, const Constants<T>& c) {
     // Unpack and pack both work within 128-bit lanes, so the order is kept;
@@ -71,6 +81,7 @@ inline typename T::V fadeColour(typename T::V in, const Constants<T>& c) {
     for (int p = 0; kFix == Fix::Patches && p < c.patches; ++p) {
         out = T::add8(out, T::and_(T::cmpEq8(in, c.value[p]), c.delta[p]));
     }
+    if constexpr (kFix == Fix::Marks) out = T::add8(out, markedOnes<T>(in, c));
     // Bytes that are not scaled come straight from the input.
     return T::blend(out, in, c.keep);
 }
@@ -87,20 +98,9 @@ inline typename T::V fadeAlpha(typename T::V in, const Constants<T>& c) {
         out = T::add32(out, T::and_(hit, c.alphaDelta[p]));
     }
     // Only the low byte of the lane survives the shift: deltas wrap as bytes do.
-    return T::or_(T::and_(in, c.keep), T::shiftLeft32By24(out));
-}
-
-// Moves each scaled byte whose input value is marked by the plan's delta:
-// byte v / 8 of the marks (two 16-byte halves, chosen by v's top bit), then
-// its bit v % 8.
-template <typename T>
-inline typename T::V addMarked(typename T::V in, typename T::V out, const Constants<T>& c) {
-    const auto index = T::and_(T::shiftRight16By3(in), c.nibble);
-    const auto byte = T::selectByTopBit(T::shuffle(c.marksLow, index),
-                                        T::shuffle(c.marksHigh, index), in);
-    const auto bit = T::shuffle(c.bitOf, T::and_(in, c.lowBits));
-    const auto hit = T::cmpEq8(T::and_(byte, bit), bit);
-    return T::add8(out, T::and_(hit, c.markDelta));
+    out = T::or_(T::and_(in, c.keep), T::shiftLeft32By24(out));
+    if constexpr (kFix == Fix::Marks) out = T::add8(out, T::and_(markedOnes<T>(in, c), c.alphaOne));
+    return out;
 }
 
 template <typename T, Fix kFix, bool kScaleUp, bool kAlpha, bool kStream>
@@ -109,9 +109,8 @@ std::size_t fadeVectors(const Constants<T>& c, const std::uint8_t* src, std::uin
     std::size_t i = 0;
     for (; i + T::kBytes <= bytes; i += T::kBytes) {
         const auto in = T::load(src + i);
-        auto out = kAlpha ? fadeAlpha<T, kFix, kScaleUp>(in, c)
-                          : fadeColour<T, kFix, kScaleUp>(in, c);
-        if constexpr (kFix == Fix::Marks) out = addMarked<T>(in, out, c);
+        const auto out = kAlpha ? fadeAlpha<T, kFix, kScaleUp>(in, c)
+                                : fadeColour<T, kFix, kScaleUp>(in, c);
         if (kStream) {
             T::stream(dst + i, out);
         } else {

@@ -27,7 +27,7 @@ struct Avx2 {
     static V mulHiU(V a, V b) { return _mm256_mulhi_epu16(a, b); }
     static V shiftLeft16(V a, __m128i count) { return _mm256_sll_epi16(a, count); }
     static V min16(V a, V b) { return _mm256_min_epi16(a, b); }
-    static V shiftRight16By3(V a) { return _mm256_srli_epi16(a, 3); }
+    static V shiftRight16By4(V a) { return _mm256_srli_epi16(a, 4); }
     static V shiftRight32By24(V a) { return _mm256_srli_epi32(a, 24); }
     static V shiftLeft32By24(V a) { return _mm256_slli_epi32(a, 24); }
     static V cmpEq8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
@@ -41,7 +41,8 @@ struct Avx2 {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     }
     static V shuffle(V table, V index) { return _mm256_shuffle_epi8(table, index); }
-    static V selectByTopBit(V a, V b, V mask) { return _mm256_blendv_epi8(a, b, mask); }
+    static V xor_(V a, V b) { return _mm256_xor_si256(a, b); }
+    static V minU8(V a, V b) { return _mm256_min_epu8(a, b); }
     static void tail(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
                      std::size_t bytes) {
         // Leave AVX state clean before the SSE2 tail and the caller's code.

@@ -37,7 +37,8 @@ Fit fit(const std::uint8_t table[256], std::uint32_t m, int shift) {
             f.moved[f.patches] = delta;
         }
         f.delta = f.patches == 0 || f.delta == delta ? delta : -1;
-        f.marks[v / 8] = static_cast<std::uint8_t>(f.marks[v / 8] | (1u << (v % 8)));
+        const std::uint32_t at = 16 * (v / 128) + v % 16;
+        f.marks[at] = static_cast<std::uint8_t>(f.marks[at] | (1u << (v / 16 % 8)));
         ++f.patches;
     }
     return f;
@@ -86,7 +87,7 @@ FadePlan makePlan(double factor, bool alphaOnly) {
         if (m < 0 || m > kMaxMultiplier) continue;
         const Fit f = fit(plan.table, static_cast<std::uint32_t>(m), shift);
         if (f.patches < best.patches) best = f;
-        if (!haveMarks && f.delta >= 0) {
+        if (!haveMarks && f.delta == 1) {
             haveMarks = true;
             marks = f;
         }
@@ -101,7 +102,6 @@ FadePlan makePlan(double factor, bool alphaOnly) {
     } else if (haveMarks) {
         plan.marked = true;
         useMultiplier(plan, marks.m, shift);
-        plan.markDelta = static_cast<std::uint8_t>(marks.delta);
         std::memcpy(plan.marks, marks.marks, sizeof marks.marks);
     }
     return plan;

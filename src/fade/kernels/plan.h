@@ -32,10 +32,10 @@ struct FadePlan {
     std::uint8_t patchDelta[kMaxPatches];
 
     // Table plans where every value that differs from the formula above (with
-    // no patches) differs by the same delta: those values as bits, value v at
-    // bit v % 8 of marks[v / 8]. Kernels with a byte shuffle look them up.
+    // no patches) is one more: those values as bits, value v = 16h + l at bit
+    // h % 8 of marks[16 * (h / 8) + l]. Kernels with a byte shuffle look
+    // them up by the value's low nibble.
     bool marked;
-    std::uint8_t markDelta;
     std::uint8_t marks[32];
 
     // Alpha alone is scaled, or the three colour bytes.
