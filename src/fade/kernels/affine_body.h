@@ -2,7 +2,7 @@
 //   V, kBytes          the vector type and its width
 //   load, store, stream, zero, splat8/16/32
 //   unpackLo, unpackHi (bytes to 16-bit lanes), pack (16-bit lanes to bytes, saturating)
-//   mulHiU, min16, shiftLeft16 (by a count), shiftRight32By24,
+//   mulHiU, minU16, shiftLeft16 (by a count), shiftRight32By24,
 //   shiftLeft32By24, cmpEq8/32, add8/32, and_, or_
 //   blend(out, in, keep): `in` where `keep` is set
 //   tail(plan, src, dst, bytes): the bytes that fill no whole vector
@@ -53,11 +53,12 @@ struct Constants {
     }
 };
 
-// One multiplication: v << shift fits 15 bits, so the result reads as
-// positive and the pack saturates it.
+// One multiplication; v << shift fits 16 bits, and a factor above 1 is
+// capped at 255 in the 16-bit lane.
 template <typename T, bool kScaleUp>
 inline typename T::V affineHalf(typename T::V v16, const Constants<T>& c) {
-    return T::mulHiU(kScaleUp ? T::shiftLeft16(v16, c.count) : v16, c.multiplier);
+    if (!kScaleUp) return T::mulHiU(v16, c.multiplier);
+    return T::minU16(T::mulHiU(T::shiftLeft16(v16, c.count), c.multiplier), c.saturated);
 }
 
 // 1 in each byte whose value is marked, else 0: the marks byte of its low
@@ -92,7 +93,6 @@ template <typename T, Fix kFix, bool kScaleUp>
 inline typename T::V fadeAlpha(typename T::V in, const Constants<T>& c) {
     const auto a = T::shiftRight32By24(in);
     auto out = affineHalf<T, kScaleUp>(a, c);
-    if (kScaleUp) out = T::min16(out, c.saturated);
     for (int p = 0; kFix == Fix::Patches && p < c.patches; ++p) {
         const auto hit = T::cmpEq32(a, c.alphaValue[p]);
         out = T::add32(out, T::and_(hit, c.alphaDelta[p]));

@@ -26,7 +26,7 @@ struct Avx2 {
     static V pack(V a, V b) { return _mm256_packus_epi16(a, b); }
     static V mulHiU(V a, V b) { return _mm256_mulhi_epu16(a, b); }
     static V shiftLeft16(V a, __m128i count) { return _mm256_sll_epi16(a, count); }
-    static V min16(V a, V b) { return _mm256_min_epi16(a, b); }
+    static V minU16(V a, V b) { return _mm256_min_epu16(a, b); }
     static V shiftRight16By4(V a) { return _mm256_srli_epi16(a, 4); }
     static V shiftRight32By24(V a) { return _mm256_srli_epi32(a, 24); }
     static V shiftLeft32By24(V a) { return _mm256_slli_epi32(a, 24); }

@@ -64,13 +64,13 @@ FadePlan makePlan(double factor, bool alphaOnly) {
         return plan;
     }
     plan.kind = PlanKind::Table;
-    // A factor below 2^k (k <= 7) is m * 2^k / 2^16, shift k; from 128 on
-    // every value from 2 up saturates, and a patch gives 1 its answer. A
-    // factor that is not positive (negative, zero, NaN) scales every value to 0.
+    // A factor below 2^k (k <= 8) is m * 2^k / 2^16, shift k; from 256 on
+    // every value from 1 up saturates. A factor that is not positive
+    // (negative, zero, NaN) scales every value to 0.
     int shift = 0;
     double scaled = 0.0;
     if (factor > 0.0) {
-        while (shift < 7 && factor >= static_cast<double>(1 << shift)) ++shift;
+        while (shift < 8 && factor >= static_cast<double>(1 << shift)) ++shift;
         // Scaling by a power of two is exact, so the nearest multipliers are
         // those around floor(factor * 2^(16 - k)).
         scaled = factor * static_cast<double>(1u << (16 - shift));

@@ -20,7 +20,7 @@ struct FadePlan {
 
     // Affine: ((v << shift) * multiplier) >> 16, saturated at 255, then
     // `patches` values whose result is moved by a delta (mod 256). Shift 0
-    // is a factor below 1; up to 7 scale up to 128. Each step fits 16 bits,
+    // is a factor below 1; up to 8 scale up to 256. Each step fits 16 bits,
     // and consecutive fractions of denominators up to 255 lie more than
     // 2^-16 apart, so some multiplier rounds v * factor down exactly for
     // every v; what differs is where the double product rounded up.

@@ -22,7 +22,8 @@ struct Sse2 {
     static V pack(V a, V b) { return _mm_packus_epi16(a, b); }
     static V mulHiU(V a, V b) { return _mm_mulhi_epu16(a, b); }
     static V shiftLeft16(V a, __m128i count) { return _mm_sll_epi16(a, count); }
-    static V min16(V a, V b) { return _mm_min_epi16(a, b); }
+    // No unsigned 16-bit minimum before SSE4.1: what exceeds b, taken off.
+    static V minU16(V a, V b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); }
     static V shiftRight32By24(V a) { return _mm_srli_epi32(a, 24); }
     static V shiftLeft32By24(V a) { return _mm_slli_epi32(a, 24); }
     static V cmpEq8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
