@@ -6,7 +6,7 @@
 //   shiftLeft32By24, cmpEq8/32, add8/32, and_, or_
 //   blend(out, in, keep): `in` where `keep` is set
 //   tail(plan, src, dst, bytes): the bytes that fill no whole vector
-//   kShuffle, and with it shiftRight16By4, xor_, minU8, splat16Bytes and
+//   kShuffle, and with it allOnes, shiftRight16By4, xor_, andNot, sub8, splat16Bytes and
 //   shuffle (bytes of a 16-byte table by index, within each 128-bit lane)
 // Include it only inside an unnamed namespace of the instruction set's own
 // file: internal linkage keeps every copy in the file compiled for it.
@@ -17,17 +17,16 @@ enum class Fix { None, Patches, Marks };
 template <typename T>
 struct Constants {
     using V = typename T::V;
-    V multiplier, keep, zero, saturated;
+    V multiplier, keep, saturated;
     __m128i count;
     V value[FadePlan::kMaxPatches], delta[FadePlan::kMaxPatches];
     V alphaValue[FadePlan::kMaxPatches], alphaDelta[FadePlan::kMaxPatches];
-    V marksLow, marksHigh, bitOf, top, nibble, one, alphaOne;
+    V marksLow, marksHighReversed, bitOf, nibble;
     int patches;
 
     explicit Constants(const FadePlan& plan) {
         multiplier = T::splat16(static_cast<short>(plan.multiplier));
         keep = T::splat32(plan.alphaOnly ? 0x00FFFFFF : static_cast<int>(0xFF000000u));
-        zero = T::zero();
         saturated = T::splat16(255);
         count = _mm_cvtsi32_si128(plan.shift);
         patches = plan.patches;
@@ -41,13 +40,12 @@ struct Constants {
             if (plan.marked) {
                 static const std::uint8_t kBits[16] = {1, 2, 4, 8, 16, 32, 64, 128,
                                                        1, 2, 4, 8, 16, 32, 64, 128};
+                std::uint8_t reversed[16];
+                for (int l = 0; l < 16; ++l) reversed[l] = plan.marks[31 - l];
                 marksLow = T::splat16Bytes(plan.marks);
-                marksHigh = T::splat16Bytes(plan.marks + 16);
+                marksHighReversed = T::splat16Bytes(reversed);
                 bitOf = T::splat16Bytes(kBits);
-                top = T::splat8(static_cast<char>(0x80));
                 nibble = T::splat8(15);
-                one = T::splat8(1);
-                alphaOne = T::splat32(1 << 24);
             }
         }
     }
@@ -61,28 +59,31 @@ inline typename T::V affineHalf(typename T::V v16, const Constants<T>& c) {
     return T::minU16(T::mulHiU(T::shiftLeft16(v16, c.count), c.multiplier), c.saturated);
 }
 
-// 1 in each byte whose value is marked, else 0: the marks byte of its low
-// nibble (a shuffle gives 0 for an index with the top bit set, so each half
-// answers only for its own values), then the bit of its high nibble.
+// All ones in each byte whose value is marked, else 0: the marks byte of its
+// low nibble (a shuffle gives 0 for an index with the top bit set, so the
+// value answers for values below 128 and its complement, with the nibble
+// reversed, for the rest), then the bit of its high nibble. Few constants,
+// so that 32-bit code keeps them in its eight registers.
 template <typename T>
-inline typename T::V markedOnes(typename T::V in, const Constants<T>& c) {
+inline typename T::V marked(typename T::V in, const Constants<T>& c) {
     const auto byte = T::or_(T::shuffle(c.marksLow, in),
-                             T::shuffle(c.marksHigh, T::xor_(in, c.top)));
+                             T::shuffle(c.marksHighReversed, T::xor_(in, T::allOnes())));
     const auto bit = T::shuffle(c.bitOf, T::and_(T::shiftRight16By4(in), c.nibble));
-    return T::minU8(T::and_(byte, bit), c.one);
+    return T::cmpEq8(T::and_(byte, bit), bit);
 }
 
 template <typename T, Fix kFix, bool kScaleUp>
 inline typename T::V fadeColour(typename T::V in, const Constants<T>& c) {
     // Unpack and pack both work within 128-bit lanes, so the order is kept;
     // the pack saturates at 255.
-    const auto lo = affineHalf<T, kScaleUp>(T::unpackLo(in, c.zero), c);
-    const auto hi = affineHalf<T, kScaleUp>(T::unpackHi(in, c.zero), c);
+    const auto lo = affineHalf<T, kScaleUp>(T::unpackLo(in, T::zero()), c);
+    const auto hi = affineHalf<T, kScaleUp>(T::unpackHi(in, T::zero()), c);
     auto out = T::pack(lo, hi);
     for (int p = 0; kFix == Fix::Patches && p < c.patches; ++p) {
         out = T::add8(out, T::and_(T::cmpEq8(in, c.value[p]), c.delta[p]));
     }
-    if constexpr (kFix == Fix::Marks) out = T::add8(out, markedOnes<T>(in, c));
+    // A marked value is one more: all ones is -1.
+    if constexpr (kFix == Fix::Marks) out = T::sub8(out, marked<T>(in, c));
     // Bytes that are not scaled come straight from the input.
     return T::blend(out, in, c.keep);
 }
@@ -99,7 +100,7 @@ inline typename T::V fadeAlpha(typename T::V in, const Constants<T>& c) {
     }
     // Only the low byte of the lane survives the shift: deltas wrap as bytes do.
     out = T::or_(T::and_(in, c.keep), T::shiftLeft32By24(out));
-    if constexpr (kFix == Fix::Marks) out = T::add8(out, T::and_(markedOnes<T>(in, c), c.alphaOne));
+    if constexpr (kFix == Fix::Marks) out = T::sub8(out, T::andNot(c.keep, marked<T>(in, c)));
     return out;
 }
 

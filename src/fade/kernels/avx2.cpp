@@ -18,6 +18,7 @@ struct Avx2 {
     static void store(std::uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     static void stream(std::uint8_t* p, V v) { _mm256_stream_si256(reinterpret_cast<V*>(p), v); }
     static V zero() { return _mm256_setzero_si256(); }
+    static V allOnes() { return _mm256_set1_epi8(-1); }
     static V splat8(char v) { return _mm256_set1_epi8(v); }
     static V splat16(short v) { return _mm256_set1_epi16(v); }
     static V splat32(int v) { return _mm256_set1_epi32(v); }
@@ -42,7 +43,8 @@ struct Avx2 {
     }
     static V shuffle(V table, V index) { return _mm256_shuffle_epi8(table, index); }
     static V xor_(V a, V b) { return _mm256_xor_si256(a, b); }
-    static V minU8(V a, V b) { return _mm256_min_epu8(a, b); }
+    static V andNot(V a, V b) { return _mm256_andnot_si256(a, b); }
+    static V sub8(V a, V b) { return _mm256_sub_epi8(a, b); }
     static void tail(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
                      std::size_t bytes) {
         // Leave AVX state clean before the SSE2 tail and the caller's code.
