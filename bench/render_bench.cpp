@@ -1,8 +1,8 @@
-// Google Benchmark: each frame size and mode through the module, as a memcpy
-// and by the scalar path, then the ratio table.
+// Google Benchmark: each frame size and mode through the module, each beside
+// a memcpy of the same frame, and by the scalar path; then each fixed factor
+// at 1920x1080 beside its memcpy; then the ratio table.
 #include <benchmark/benchmark.h>
 
-#include <initializer_list>
 #include <memory>
 
 #include "report.h"
@@ -19,23 +19,26 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                const auto it = keys_.find(run.run_name.function_name);
-                if (it != keys_.end()) {
-                    medians[it->second] = run.GetAdjustedRealTime() /
-                                          benchmark::GetTimeUnitMultiplier(run.time_unit);
-                }
-                const auto paired = pairedKeys_.find(run.run_name.function_name);
-                const auto copy = run.counters.find("memcpy_s");
-                if (paired != pairedKeys_.end() && copy != run.counters.end()) {
-                    medians[paired->second] = copy->second;
-                }
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+            const auto it = keys_.find(run.run_name.function_name);
+            if (it == keys_.end()) continue;
+            medians[it->second] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            // A paired benchmark's memcpy, timed in the same iterations.
+            const auto copy = run.counters.find("memcpy_s");
+            if (copy != run.counters.end()) {
+                Key key = it->second;
+                std::get<3>(key) = Work::Memcpy;
+                medians[key] = copy->second;
             }
         }
     }
     std::map<std::string, Key> keys_;
-    std::map<std::string, Key> pairedKeys_;  // the memcpy timed inside a paired benchmark
 };
+
+benchmark::internal::Benchmark* configure(benchmark::internal::Benchmark* b) {
+    return b->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+}
 
 }  // namespace
 
@@ -43,58 +46,40 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     TableReporter reporter;
     std::vector<std::unique_ptr<Workload>> workloads;
-    auto add = [&](const Size& size, bool alpha, const Fixed* fixed,
-                   std::initializer_list<Work> works) {
+    // The module and a memcpy in the same iterations: their ratio is what
+    // must hold, and a shared machine moves both alike.
+    auto addPaired = [&](const Size& size, bool alpha, const Fixed* fixed) {
         workloads.push_back(std::make_unique<Workload>(size, alpha, fixed));
         Workload* w = workloads.back().get();
-        for (Work work : works) {
-            const std::string name = std::string(workName(work)) + "/" + size.name +
-                                     (fixed ? std::string("/") + fixed->name : "") +
-                                     (alpha ? "/alpha" : "/colour");
-            reporter.keys_[name] = {size.name, fixed ? fixed->name : "", alpha, work};
-            benchmark::RegisterBenchmark(name.c_str(),
-                                         [w, work](benchmark::State& state) {
-                                             for (auto _ : state) w->run(work);
-                                             state.SetBytesProcessed(static_cast<std::int64_t>(
-                                                 state.iterations() * w->frameBytes()));
-                                         })
-                ->Unit(benchmark::kMillisecond)
-                ->Repetitions(9)
-                ->ReportAggregatesOnly(true)
-                ->UseRealTime();
-        }
+        const std::string name = std::string("veilwash+memcpy/") + size.name +
+                                 (fixed ? std::string("/") + fixed->name : "") +
+                                 (alpha ? "/alpha" : "/colour");
+        reporter.keys_[name] = {size.name, fixed ? fixed->name : "", alpha, Work::Module};
+        configure(benchmark::RegisterBenchmark(name.c_str(), [w](benchmark::State& state) {
+            double copy = 0.0;
+            for (auto _ : state) {
+                const Workload::Pair p = w->runPaired();
+                state.SetIterationTime(p.module);
+                copy += p.memcpy;
+            }
+            state.counters["memcpy_s"] =
+                benchmark::Counter(copy, benchmark::Counter::kAvgIterations);
+        }))->UseManualTime();
+        return w;
     };
     for (const Size& size : kSizes) {
         for (bool alpha : {false, true}) {
-            add(size, alpha, nullptr, {Work::Module, Work::Memcpy, Work::Scalar});
+            Workload* w = addPaired(size, alpha, nullptr);
+            const std::string name =
+                std::string("scalar/") + size.name + (alpha ? "/alpha" : "/colour");
+            reporter.keys_[name] = {size.name, "", alpha, Work::Scalar};
+            configure(benchmark::RegisterBenchmark(name.c_str(), [w](benchmark::State& state) {
+                for (auto _ : state) w->run(Work::Scalar);
+            }))->UseRealTime();
         }
     }
-    // Each fixed factor with its memcpy in the same iterations: their ratio
-    // is what must hold, and a shared machine moves both alike.
     for (const Fixed& fixed : kFixed) {
-        for (bool alpha : {false, true}) {
-            workloads.push_back(std::make_unique<Workload>(fixedSize(), alpha, &fixed));
-            Workload* w = workloads.back().get();
-            const std::string name = std::string("paired/") + fixedSize().name + "/" +
-                                     fixed.name + (alpha ? "/alpha" : "/colour");
-            reporter.keys_[name] = {fixedSize().name, fixed.name, alpha, Work::Module};
-            reporter.pairedKeys_[name] = {fixedSize().name, fixed.name, alpha, Work::Memcpy};
-            benchmark::RegisterBenchmark(name.c_str(),
-                                         [w](benchmark::State& state) {
-                                             double copy = 0.0;
-                                             for (auto _ : state) {
-                                                 const Workload::Pair p = w->runPaired();
-                                                 state.SetIterationTime(p.module);
-                                                 copy += p.memcpy;
-                                             }
-                                             state.counters["memcpy_s"] = benchmark::Counter(
-                                                 copy, benchmark::Counter::kAvgIterations);
-                                         })
-                ->Unit(benchmark::kMillisecond)
-                ->Repetitions(9)
-                ->ReportAggregatesOnly(true)
-                ->UseManualTime();
-        }
+        for (bool alpha : {false, true}) addPaired(fixedSize(), alpha, &fixed);
     }
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printTable(medians);

@@ -1,9 +1,8 @@
 // A plain timing program for builds without Google Benchmark (the Windows
-// DLL under Wine): the same workloads and table.
+// DLL under Wine): the same workloads, pairs and table.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -56,32 +55,26 @@ Workload::Pair pairedMedians(Workload& w) {
 
 int main() {
     Medians medians;
-    auto time = [&](const Size& size, bool alpha, const Fixed* fixed,
-                    std::initializer_list<Work> works) {
-        Workload w(size, alpha, fixed);
+    auto timePaired = [&](Workload& w, const Size& size, const Fixed* fixed, bool alpha) {
+        const Workload::Pair p = pairedMedians(w);
         const std::string factor = fixed ? fixed->name : "";
-        for (Work work : works) {
-            const double seconds = medianSeconds(w, work);
-            medians[{size.name, factor, alpha, work}] = seconds;
-            std::printf("%-9s %-10s %-28s %-6s %.3f ms\n", workName(work), size.name,
-                        factor.c_str(), alpha ? "alpha" : "colour", seconds * 1e3);
-            std::fflush(stdout);
-        }
+        medians[{size.name, factor, alpha, Work::Module}] = p.module;
+        medians[{size.name, factor, alpha, Work::Memcpy}] = p.memcpy;
+        std::printf("%-10s %-28s %-6s %.3f ms, memcpy %.3f ms\n", size.name, factor.c_str(),
+                    alpha ? "alpha" : "colour", p.module * 1e3, p.memcpy * 1e3);
+        std::fflush(stdout);
     };
     for (const Size& size : kSizes) {
         for (bool alpha : {false, true}) {
-            time(size, alpha, nullptr, {Work::Module, Work::Memcpy, Work::Scalar});
+            Workload w(size, alpha);
+            timePaired(w, size, nullptr, alpha);
+            medians[{size.name, "", alpha, Work::Scalar}] = medianSeconds(w, Work::Scalar);
         }
     }
     for (const Fixed& fixed : kFixed) {
         for (bool alpha : {false, true}) {
             Workload w(fixedSize(), alpha, &fixed);
-            const Workload::Pair p = pairedMedians(w);
-            medians[{fixedSize().name, fixed.name, alpha, Work::Module}] = p.module;
-            medians[{fixedSize().name, fixed.name, alpha, Work::Memcpy}] = p.memcpy;
-            std::printf("paired    %-10s %-28s %-6s %.3f ms, memcpy %.3f ms\n", fixedSize().name,
-                        fixed.name, alpha ? "alpha" : "colour", p.module * 1e3, p.memcpy * 1e3);
-            std::fflush(stdout);
+            timePaired(w, fixedSize(), &fixed, alpha);
         }
     }
     printTable(medians);

@@ -1,6 +1,6 @@
-// The table both benchmark programs print: per size and mode, the median
-// time of a frame and its ratio to memcpy and to the scalar path; then each
-// fixed factor against a memcpy of its frame timed beside it.
+// The table both benchmark programs print: per size and mode, and for each
+// fixed factor, the median time of a frame, its ratio to a memcpy of the
+// frame timed beside it, and to the scalar path.
 #pragma once
 
 #include <map>

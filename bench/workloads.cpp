@@ -56,7 +56,9 @@ void Workload::run(Work work) {
         break;
     }
     case Work::Memcpy:
-        std::memcpy(output_.data(), input_.data(), input_.size());
+        // Into the module's own frame once there is one: the same source and
+        // destination as the module's work.
+        std::memcpy(frame_ ? frame_ : output_.data(), input_.data(), input_.size());
         break;
     case Work::Scalar: {
         // The straightforward path: copy each row, then scale byte by byte.
@@ -85,8 +87,7 @@ Workload::Pair Workload::runPaired() {
     const auto start = Clock::now();
     run(Work::Module);
     const auto between = Clock::now();
-    // Into the module's own frame: the same source and destination.
-    std::memcpy(frame_, input_.data(), input_.size());
+    run(Work::Memcpy);
     const auto end = Clock::now();
     return {std::chrono::duration<double>(between - start).count(),
             std::chrono::duration<double>(end - between).count()};
