@@ -16,8 +16,12 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[run.run_name.function_name] =
+                const std::string& name = run.run_name.function_name;
+                medians_[name] =
                     run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                for (const auto& [counter, value] : run.counters) {
+                    counters_[name + "#" + counter] = value;
+                }
             }
         }
     }
@@ -27,8 +31,15 @@ public:
         return it == medians_.end() ? 0.0 : it->second;
     }
 
+    // The median of a benchmark's counter; 0 if it has none.
+    double counter(const std::string& name, const std::string& counter) const {
+        const auto it = counters_.find(name + "#" + counter);
+        return it == counters_.end() ? 0.0 : it->second;
+    }
+
 private:
     std::map<std::string, double> medians_;
+    std::map<std::string, double> counters_;
 };
 
 }  // namespace vwbench

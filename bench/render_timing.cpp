@@ -1,8 +1,9 @@
 // A plain timing program for builds without Google Benchmark (the Windows
-// DLL under Wine): the same workloads and table.
+// DLL under Wine): the same workloads, pairs and table.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "report.h"
@@ -29,19 +30,51 @@ double medianSeconds(Workload& w, Work work) {
     return samples[samples.size() / 2];
 }
 
+// The same for a frame through the module and its memcpy, back to back.
+Workload::Pair pairedMedians(Workload& w) {
+    for (int i = 0; i < 3; ++i) w.runPaired();
+    const double one = w.runPaired().module;
+    const int perSample = std::max(1, static_cast<int>(0.02 / std::max(one, 1e-9)));
+    std::vector<double> module, copy;
+    for (int s = 0; s < 15; ++s) {
+        Workload::Pair sum{0.0, 0.0};
+        for (int i = 0; i < perSample; ++i) {
+            const Workload::Pair p = w.runPaired();
+            sum.module += p.module;
+            sum.memcpy += p.memcpy;
+        }
+        module.push_back(sum.module / perSample);
+        copy.push_back(sum.memcpy / perSample);
+    }
+    std::sort(module.begin(), module.end());
+    std::sort(copy.begin(), copy.end());
+    return {module[module.size() / 2], copy[copy.size() / 2]};
+}
+
 }  // namespace
 
 int main() {
     Medians medians;
+    auto timePaired = [&](Workload& w, const Size& size, const Fixed* fixed, bool alpha) {
+        const Workload::Pair p = pairedMedians(w);
+        const std::string factor = fixed ? fixed->name : "";
+        medians[{size.name, factor, alpha, Work::Module}] = p.module;
+        medians[{size.name, factor, alpha, Work::Memcpy}] = p.memcpy;
+        std::printf("%-10s %-28s %-6s %.3f ms, memcpy %.3f ms\n", size.name, factor.c_str(),
+                    alpha ? "alpha" : "colour", p.module * 1e3, p.memcpy * 1e3);
+        std::fflush(stdout);
+    };
     for (const Size& size : kSizes) {
         for (bool alpha : {false, true}) {
             Workload w(size, alpha);
-            for (Work work : {Work::Module, Work::Memcpy, Work::Scalar}) {
-                medians[{size.name, alpha, work}] = medianSeconds(w, work);
-                std::printf("%-9s %-10s %-6s %.3f ms\n", workName(work), size.name,
-                            alpha ? "alpha" : "colour", medians[{size.name, alpha, work}] * 1e3);
-                std::fflush(stdout);
-            }
+            timePaired(w, size, nullptr, alpha);
+            medians[{size.name, "", alpha, Work::Scalar}] = medianSeconds(w, Work::Scalar);
+        }
+    }
+    for (const Fixed& fixed : kFixed) {
+        for (bool alpha : {false, true}) {
+            Workload w(fixedSize(), alpha, &fixed);
+            timePaired(w, fixedSize(), &fixed, alpha);
         }
     }
     printTable(medians);

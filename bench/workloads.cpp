@@ -1,5 +1,6 @@
 #include "workloads.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +25,8 @@ const char* workName(Work w) {
     return "?";
 }
 
-Workload::Workload(const Size& size, bool alpha)
-    : api_(vwtest::api()), width_(size.width), height_(size.height), alpha_(alpha),
+Workload::Workload(const Size& size, bool alpha, const Fixed* fixed)
+    : api_(vwtest::api()), width_(size.width), height_(size.height), alpha_(alpha), fixed_(fixed),
       input_(static_cast<std::size_t>(size.width) * size.height * 4),
       output_(input_.size()) {
     std::uint32_t x = 12345;
@@ -36,7 +37,7 @@ Workload::Workload(const Size& size, bool alpha)
     api_.initInfoStore(&store_);
     api_.setParam(store_, "width", std::to_string(width_).c_str());
     api_.setParam(store_, "height", std::to_string(height_).c_str());
-    api_.setParam(store_, "duration", "2.0");
+    api_.setParam(store_, "duration", fixed ? fixed->duration : "2.0");
     api_.setParam(store_, "alphafade", alpha ? "true" : "false");
     if (api_.setInputImage(store_, 0, 0.0, width_, height_, input_.data(), width_ * 4) != 0) {
         std::fprintf(stderr, "bench: %s\n", api_.getLastError(store_));
@@ -47,16 +48,17 @@ Workload::Workload(const Size& size, bool alpha)
 Workload::~Workload() { api_.releaseInfoStore(store_); }
 
 void Workload::run(Work work) {
-    const double t = (frame_++ % kFrames) / kFps;
+    const double t = fixed_ ? fixed_->time : (frameIndex_++ % kFrames) / kFps;
     switch (work) {
     case Work::Module: {
-        unsigned char* frame;
         std::int32_t stride;
-        if (api_.beginReadFrame(store_, t, &frame, &stride) != 0) std::abort();
+        if (api_.beginReadFrame(store_, t, &frame_, &stride) != 0) std::abort();
         break;
     }
     case Work::Memcpy:
-        std::memcpy(output_.data(), input_.data(), input_.size());
+        // Into the module's own frame once there is one: the same source and
+        // destination as the module's work.
+        std::memcpy(frame_ ? frame_ : output_.data(), input_.data(), input_.size());
         break;
     case Work::Scalar: {
         // The straightforward path: copy each row, then scale byte by byte.
@@ -78,6 +80,17 @@ void Workload::run(Work work) {
         break;
     }
     }
+}
+
+Workload::Pair Workload::runPaired() {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    run(Work::Module);
+    const auto between = Clock::now();
+    run(Work::Memcpy);
+    const auto end = Clock::now();
+    return {std::chrono::duration<double>(between - start).count(),
+            std::chrono::duration<double>(end - between).count()};
 }
 
 }  // namespace vwbench

@@ -29,6 +29,14 @@ void fadeImage(const FadePlan& plan, Simd simd, const std::uint8_t* src, std::pt
     FadePlan frame = plan;
     frame.streamStores = rowBytes * static_cast<std::size_t>(height) >= kStreamingBytes;
     const RowKernel kernel = chooseKernel(frame, simd);
+    // Rows that follow one another are one long row: a kernel sets up its
+    // constants once, and a small frame feels that.
+    const auto packed = static_cast<std::ptrdiff_t>(rowBytes);
+    if (srcStride == packed && dstStride == packed) {
+        kernel(frame, src, dst, rowBytes * static_cast<std::size_t>(height));
+        finishFrame(frame);
+        return;
+    }
     for (std::int32_t r = 0; r < height; ++r) {
         kernel(frame, rowAt(src, r, srcStride), rowAt(dst, r, dstStride), rowBytes);
     }

@@ -1,5 +1,7 @@
 #include "fade/render.h"
 
+#include <cstring>
+
 #include "fade/fade_image.h"
 #include "fade/fade_math.h"
 #include "fade/frame_buffer.h"
@@ -23,9 +25,18 @@ std::int32_t renderFrame(InfoStore& store, double time, std::uint8_t** frame,
     if (!ensureFrameBuffer(store)) {
         return refuse(store, messages::kNoFrameBuffer);
     }
-    const FadePlan plan =
-        makePlan(fadeFactor(time, store.duration, store.fadein != 0), store.alphafade != 0);
-    fadeImage(plan, static_cast<Simd>(store.simd), store.inputPixels, store.inputStride,
+    const double factor = fadeFactor(time, store.duration, store.fadein != 0);
+    const bool alphaOnly = store.alphafade != 0;
+    // Bits, not values: NaN equals itself, and -0.0 is not 0.0.
+    std::uint64_t bits;
+    std::memcpy(&bits, &factor, sizeof bits);
+    if (!store.planMade || store.planFactorBits != bits || (store.planAlphaOnly != 0) != alphaOnly) {
+        store.plan = makePlan(factor, alphaOnly);
+        store.planFactorBits = bits;
+        store.planAlphaOnly = alphaOnly;
+        store.planMade = 1;
+    }
+    fadeImage(store.plan, static_cast<Simd>(store.simd), store.inputPixels, store.inputStride,
               store.frameBuffer, std::ptrdiff_t{store.width} * 4, store.width, store.height);
     *frame = store.frameBuffer;
     *stride = store.width * 4;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "fade/kernels/plan.h"
 #include "veilwash.h"
 
 enum : std::size_t { kErrorTextSize = VEILWASH_ERROR_TEXT_SIZE };
@@ -26,4 +27,11 @@ struct InfoStore {
     std::int32_t bufferWidth;
     std::int32_t bufferHeight;
     std::uint8_t simd;  // the vector kernels this processor runs, asked once
+
+    // The last frame's plan, and the factor's bits and mode it was made for: a
+    // host that renders one time again, or a still past the end, reuses it.
+    std::uint8_t planMade;
+    std::uint8_t planAlphaOnly;
+    std::uint64_t planFactorBits;
+    veilwash::FadePlan plan;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/fixtures.h"
 #include "support/reference.h"
@@ -52,10 +53,16 @@ TEST_P(Exactness, FramesMatchTheFormula) {
             f.set("fadein", fadein ? "true" : "false");
             for (const Fade& fade : fades) {
                 f.set("duration", fade.duration);
-                // Two frames past each end, where the factor leaves 0..1.
+                // Two frames past each end, where the factor leaves 0..1, and
+                // far past them: factors of 2, 255 and beyond, and below 0.
+                std::vector<double> times;
                 const int last = static_cast<int>(std::ceil(fade.seconds * fade.fps)) + 2;
-                for (int i = -2; i <= last; ++i) {
-                    const double t = i / fade.fps;
+                for (int i = -2; i <= last; ++i) times.push_back(i / fade.fps);
+                for (double t : {2 * fade.seconds + 0.25, 255 * fade.seconds + 0.5,
+                                 -fade.seconds - 0.75, 1e300, -1e300}) {
+                    times.push_back(t);
+                }
+                for (double t : times) {
                     const Frame frame = f.render(t);
                     ASSERT_EQ(frame.status, 0);
                     const auto expected = fadedFrame(rows, {fade.seconds, fadein, alpha}, t);
@@ -78,6 +85,37 @@ std::vector<Layout> layouts() {
 
 INSTANTIATE_TEST_SUITE_P(Widths, Exactness, ::testing::ValuesIn(layouts()));
 
+// The module keeps the last frame's plan: a frame at the same time after the
+// mode, the direction or the duration changed must not reuse it.
+TEST(Exactness, RepeatedTimesFollowEachSetting) {
+    const std::int32_t width = 37, height = 3;
+    Image img = Image::packed(width, height);
+    img.fillPattern(5);
+    const auto rows = img.packedRows();
+    Filter f;
+    f.setSize(width, height);
+    ASSERT_EQ(f.bind(img), 0);
+    struct Step { const char* alphafade; const char* fadein; const char* duration; double seconds; };
+    const Step steps[] = {{"false", "true", "2.0", 2.0}, {"true", "true", "2.0", 2.0},
+                          {"true", "false", "2.0", 2.0}, {"true", "false", "3.0", 3.0},
+                          {"false", "false", "0", 0.0}, {"true", "true", "0", 0.0}};
+    for (double t : {0.7, 0.0, 4.0, -1.0}) {
+        for (const Step& step : steps) {
+            f.set("alphafade", step.alphafade);
+            f.set("fadein", step.fadein);
+            f.set("duration", step.duration);
+            const bool alpha = step.alphafade[0] == 't', fadein = step.fadein[0] == 't';
+            for (int again = 0; again < 2; ++again) {
+                const Frame frame = f.render(t);
+                ASSERT_EQ(frame.status, 0);
+                EXPECT_EQ(frameBytes(frame, height), fadedFrame(rows, {step.seconds, fadein, alpha}, t))
+                    << "t=" << t << " alphafade " << step.alphafade << " fadein " << step.fadein
+                    << " duration " << step.duration;
+            }
+        }
+    }
+}
+
 // Frames this large leave the vector kernels' stores bypassing the cache.
 TEST(Exactness, LargeFramesMatchTheFormula) {
     const std::int32_t width = 2048 + 3, height = 2048;
@@ -90,7 +128,8 @@ TEST(Exactness, LargeFramesMatchTheFormula) {
         f.set("duration", "2.0");
         f.set("alphafade", alpha ? "true" : "false");
         ASSERT_EQ(f.bind(img), 0);
-        for (double t : {0.58 * 2, 0.7 * 2, 0.5, 3.0}) {  // patched, plain and table plans
+        // Patched, plain, marked, scaled-up, saturated and constant plans.
+        for (double t : {0.58 * 2, 0.7 * 2, 0.5, 2 * 0.41666666666666663, 3.0, 4.0, 600.0, -1.0}) {
             const Frame frame = f.render(t);
             ASSERT_EQ(frame.status, 0);
             const double factor = factorAt({2.0, true, alpha}, t);

@@ -43,6 +43,19 @@ std::vector<double> sweepFactors() {
         out.push_back(f);
     }
     for (int i = -100; i <= 400; ++i) out.push_back(i / 256.0 + 1e-9 * i);
+    // Past either end of a fade, and far past: every shift of the scaled-up
+    // formula, the saturated ones, and the negative side.
+    std::uniform_real_distribution<double> wide(-8.0, 8.0);
+    for (int i = 0; i < 20000; ++i) {
+        const double f = std::ldexp(1.0 + unit(rng), static_cast<int>(wide(rng)));
+        out.push_back(i % 4 == 0 ? -f : f);
+    }
+    for (int i = -300; i <= 300; ++i) out.push_back(1.0 + i / 25.0 + 1e-9 * i);
+    for (double f : {-1e300, -255.0, 128.0, 129.5, 255.0, 256.0, 64.0, 2.5, 4.0 / 3.0,
+                     std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                     -std::numeric_limits<double>::quiet_NaN()}) {
+        out.push_back(f);
+    }
     return out;
 }
 
@@ -76,10 +89,13 @@ struct Named {
 std::vector<Named> kernelsFor(const FadePlan& plan) {
     std::vector<Named> out = {{"chosen", chooseKernel(plan, detectSimd())},
                               {"table", fadeRowTable}};
-#if defined(__i386__) || defined(__x86_64__)
+#if VEILWASH_X86
     if (plan.kind == PlanKind::Affine) {
         if (detectSimd() >= Simd::Sse2) out.push_back({"sse2", fadeRowSse2});
         if (detectSimd() >= Simd::Avx2) out.push_back({"avx2", fadeRowAvx2});
+    }
+    if (plan.kind == PlanKind::Table && plan.marked) {
+        if (detectSimd() >= Simd::Avx2) out.push_back({"avx2 marked", fadeRowAvx2});
     }
 #endif
     return out;
@@ -89,7 +105,7 @@ TEST(Kernels, EveryKernelMatchesTheFormulaForEveryFactor) {
     const auto in = allValues();
     std::vector<std::uint8_t> out(in.size());
     int kinds[3] = {};
-    int patched = 0;
+    int patched = 0, marked = 0, scaledUp = 0;
     const auto factors = sweepFactors();
     ASSERT_GE(factors.size(), 100000u);
     for (double f : factors) {
@@ -97,6 +113,8 @@ TEST(Kernels, EveryKernelMatchesTheFormulaForEveryFactor) {
             const FadePlan plan = makePlan(f, alpha);
             ++kinds[static_cast<int>(plan.kind)];
             patched += plan.kind == PlanKind::Affine && plan.patches > 0;
+            marked += plan.kind == PlanKind::Table && plan.marked;
+            scaledUp += plan.kind == PlanKind::Affine && plan.shift > 0;
             const auto expected = byFormula(in, f, alpha);
             for (const Named& k : kernelsFor(plan)) {
                 std::fill(out.begin(), out.end(), 0xA5);
@@ -110,11 +128,15 @@ TEST(Kernels, EveryKernelMatchesTheFormulaForEveryFactor) {
     EXPECT_GT(kinds[static_cast<int>(PlanKind::Affine)], 0);
     EXPECT_GT(kinds[static_cast<int>(PlanKind::Table)], 0);
     EXPECT_GT(patched, 0);
+    EXPECT_GT(marked, 0);
+    EXPECT_GT(scaledUp, 0);
 }
 
 TEST(Kernels, RowTailsOffsetsAndStreamingAreExact) {
     const auto all = allValues();
-    for (double f : {0.7, 0.3, 1.0 - 0.8, 0.99, 1.5}) {
+    // Plain, patched, marked, scaled-up and saturated plans, and a constant one.
+    for (double f : {0.7, 0.3, 1.0 - 0.8, 0.99, 0.41666666666666663, 1.5, 2.0, 255.0,
+                     std::numeric_limits<double>::infinity(), -0.5}) {
         for (bool alpha : {false, true}) {
             for (bool stream : {false, true}) {
                 FadePlan plan = makePlan(f, alpha);

@@ -8,103 +8,58 @@
 namespace veilwash {
 namespace {
 
-struct Constants {
-    __m256i high, low, keep, zero;
-    __m256i value[FadePlan::kMaxPatches], delta[FadePlan::kMaxPatches];
-    __m256i alphaValue[FadePlan::kMaxPatches], alphaDelta[FadePlan::kMaxPatches];
-    int patches;
+struct Avx2 {
+    using V = __m256i;
+    static constexpr std::size_t kBytes = 32;
+    static constexpr bool kShuffle = true;
+    static V load(const std::uint8_t* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const V*>(p));
+    }
+    static void store(std::uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+    static void stream(std::uint8_t* p, V v) { _mm256_stream_si256(reinterpret_cast<V*>(p), v); }
+    static V zero() { return _mm256_setzero_si256(); }
+    static V allOnes() { return _mm256_set1_epi8(-1); }
+    static V splat8(char v) { return _mm256_set1_epi8(v); }
+    static V splat16(short v) { return _mm256_set1_epi16(v); }
+    static V splat32(int v) { return _mm256_set1_epi32(v); }
+    static V unpackLo(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+    static V unpackHi(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+    static V pack(V a, V b) { return _mm256_packus_epi16(a, b); }
+    static V mulHiU(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    static V shiftLeft16(V a, __m128i count) { return _mm256_sll_epi16(a, count); }
+    static V minU16(V a, V b) { return _mm256_min_epu16(a, b); }
+    static V shiftRight16By4(V a) { return _mm256_srli_epi16(a, 4); }
+    static V shiftRight32By24(V a) { return _mm256_srli_epi32(a, 24); }
+    static V shiftLeft32By24(V a) { return _mm256_slli_epi32(a, 24); }
+    static V cmpEq8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
+    static V cmpEq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    static V add8(V a, V b) { return _mm256_add_epi8(a, b); }
+    static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V and_(V a, V b) { return _mm256_and_si256(a, b); }
+    static V or_(V a, V b) { return _mm256_or_si256(a, b); }
+    static V blend(V out, V in, V keep) { return _mm256_blendv_epi8(out, in, keep); }
+    static V splat16Bytes(const std::uint8_t* p) {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static V shuffle(V table, V index) { return _mm256_shuffle_epi8(table, index); }
+    static V xor_(V a, V b) { return _mm256_xor_si256(a, b); }
+    static V andNot(V a, V b) { return _mm256_andnot_si256(a, b); }
+    static V sub8(V a, V b) { return _mm256_sub_epi8(a, b); }
+    static void tail(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
+                     std::size_t bytes) {
+        // Leave AVX state clean before the SSE2 tail and the caller's code.
+        _mm256_zeroupper();
+        fadeRowSse2(plan, src, dst, bytes);
+    }
 };
 
-inline __m256i affineHalf(__m256i v16, const Constants& c) {
-    const __m256i sum =
-        _mm256_add_epi16(_mm256_mullo_epi16(v16, c.high), _mm256_mulhi_epu16(v16, c.low));
-    return _mm256_srli_epi16(sum, 8);
-}
-
-template <bool kPatched>
-inline __m256i fade32(__m256i in, const Constants& c) {
-    // Unpack and pack both work within 128-bit lanes, so the order is kept.
-    const __m256i lo = affineHalf(_mm256_unpacklo_epi8(in, c.zero), c);
-    const __m256i hi = affineHalf(_mm256_unpackhi_epi8(in, c.zero), c);
-    __m256i out = _mm256_packus_epi16(lo, hi);
-    for (int p = 0; kPatched && p < c.patches; ++p) {
-        out = _mm256_add_epi8(out,
-                              _mm256_and_si256(_mm256_cmpeq_epi8(in, c.value[p]), c.delta[p]));
-    }
-    return _mm256_blendv_epi8(out, in, c.keep);
-}
-
-// Alpha alone: one byte a pixel, so it is worked on in 32-bit lanes, a
-// quarter of the multiplications. The lane's upper half is zero throughout.
-template <bool kPatched>
-inline __m256i fadeAlpha32(__m256i in, const Constants& c) {
-    const __m256i a = _mm256_srli_epi32(in, 24);
-    __m256i out = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(a, c.high), _mm256_mulhi_epu16(a, c.low)), 8);
-    for (int p = 0; kPatched && p < c.patches; ++p) {
-        const auto hit = _mm256_cmpeq_epi32(a, c.alphaValue[p]);
-        out = _mm256_add_epi32(out, _mm256_and_si256(hit, c.alphaDelta[p]));
-    }
-    // Only the low byte of the lane survives the shift: deltas wrap as bytes do.
-    return _mm256_or_si256(_mm256_and_si256(in, c.keep), _mm256_slli_epi32(out, 24));
-}
-
-template <bool kPatched, bool kAlpha, bool kStream>
-std::size_t fadeVectors(const Constants& c, const std::uint8_t* src, std::uint8_t* dst,
-                        std::size_t bytes) {
-    std::size_t i = 0;
-    for (; i + 32 <= bytes; i += 32) {
-        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        const __m256i out = kAlpha ? fadeAlpha32<kPatched>(in, c) : fade32<kPatched>(in, c);
-        if (kStream) {
-            _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i), out);
-        } else {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
-        }
-    }
-    return i;
-}
-
-// The loop for this row's plan: with or without patches, colour or alpha.
-template <bool kStream>
-std::size_t dispatch(const Constants& c, bool alpha, const std::uint8_t* src, std::uint8_t* dst,
-                     std::size_t bytes) {
-    if (c.patches == 0) {
-        return alpha ? fadeVectors<false, true, kStream>(c, src, dst, bytes)
-                     : fadeVectors<false, false, kStream>(c, src, dst, bytes);
-    }
-    return alpha ? fadeVectors<true, true, kStream>(c, src, dst, bytes)
-                 : fadeVectors<true, false, kStream>(c, src, dst, bytes);
-}
+#include "fade/kernels/affine_body.h"
 
 }  // namespace
 
 void fadeRowAvx2(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
                  std::size_t bytes) {
-    Constants c;
-    c.high = _mm256_set1_epi16(static_cast<short>(plan.multiplierHigh));
-    c.low = _mm256_set1_epi16(static_cast<short>(plan.multiplierLow));
-    c.keep = _mm256_set1_epi32(static_cast<int>(~plan.scaledMask));
-    c.zero = _mm256_setzero_si256();
-    c.patches = plan.patches;
-    for (int p = 0; p < plan.patches; ++p) {
-        c.value[p] = _mm256_set1_epi8(static_cast<char>(plan.patchValue[p]));
-        c.delta[p] = _mm256_set1_epi8(static_cast<char>(plan.patchDelta[p]));
-        c.alphaValue[p] = _mm256_set1_epi32(plan.patchValue[p]);
-        c.alphaDelta[p] = _mm256_set1_epi32(plan.patchDelta[p]);
-    }
-    const bool alpha = plan.scaledMask == 0xFF000000u;
-    std::size_t i = 0;
-    if (canStream(plan, dst)) {
-        i = alignmentHead(dst, 32, bytes);
-        fadeRowTable(plan, src, dst, i);
-        i += dispatch<true>(c, alpha, src + i, dst + i, bytes - i);
-    } else {
-        i = dispatch<false>(c, alpha, src, dst, bytes);
-    }
-    // Leave AVX state clean before the SSE2 tail and the caller's code.
-    _mm256_zeroupper();
-    fadeRowSse2(plan, src + i, dst + i, bytes - i);
+    fadeRow<Avx2>(plan, src, dst, bytes);
 }
 
 }  // namespace veilwash

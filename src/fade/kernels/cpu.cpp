@@ -1,12 +1,12 @@
 #include "fade/kernels/cpu.h"
 
-#if defined(__i386__) || defined(__x86_64__)
+#if VEILWASH_X86
 #  include <cpuid.h>
 #endif
 
 namespace veilwash {
 
-#if defined(__i386__) || defined(__x86_64__)
+#if VEILWASH_X86
 namespace {
 
 // XGETBV as bytes, so that this file needs no XSAVE target option.

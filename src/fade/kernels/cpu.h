@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+// Set by the build, so that CMake and every file agree on what is x86.
+#ifndef VEILWASH_X86
+#  error "VEILWASH_X86 is defined by cmake/compiler_flags.cmake"
+#endif
+
 namespace veilwash {
 
 enum class Simd : std::uint8_t { None, Sse2, Avx2 };

@@ -18,7 +18,8 @@ using RowKernel = void (*)(const FadePlan& plan, const std::uint8_t* src, std::u
 void fadeRowTable(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
                   std::size_t bytes);
 
-// Affine plans only; the tail that fills no whole vector goes through the table.
+// Affine plans (and, with AVX2, marked table plans); any other plan, and the
+// tail that fills no whole vector, go through the table.
 void fadeRowSse2(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
                  std::size_t bytes);
 void fadeRowAvx2(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,

@@ -16,21 +16,24 @@ RowKernel chooseKernel(const FadePlan& plan, Simd simd) {
     case PlanKind::Copy:
         return copyRow;
     case PlanKind::Affine:
-#if defined(__i386__) || defined(__x86_64__)
+#if VEILWASH_X86
         if (simd == Simd::Avx2) return fadeRowAvx2;
         if (simd == Simd::Sse2) return fadeRowSse2;
-#else
-        (void)simd;
 #endif
-        return fadeRowTable;
+        break;
     case PlanKind::Table:
+#if VEILWASH_X86
+        // Marked values need a byte shuffle.
+        if (plan.marked && simd == Simd::Avx2) return fadeRowAvx2;
+#endif
         break;
     }
+    (void)simd;
     return fadeRowTable;
 }
 
 void finishFrame(const FadePlan& plan) {
-#if defined(__i386__) || defined(__x86_64__)
+#if VEILWASH_X86
     if (plan.streamStores) finishStreaming();
 #else
     (void)plan;

@@ -9,7 +9,7 @@ namespace veilwash {
 void fadeRowTable(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
                   std::size_t bytes) {
     const std::uint8_t* t = plan.table;
-    if (plan.scaledMask == 0xFF000000u) {
+    if (plan.alphaOnly) {
         for (std::size_t i = 0; i < bytes; i += 4) {
             std::memcpy(dst + i, src + i, 3);
             dst[i + 3] = t[src[i + 3]];
