@@ -1,8 +1,10 @@
 // Google Benchmark: f0r_update of veilwash.so, loaded as a frei0r host
 // loads it, on 1920x1080 frames walking a 2 s fade at 25 fps, against a
-// memcpy of the same frame; then the ratio table.
+// memcpy of the same frame timed in the same iterations (a busy machine then
+// weighs on both alike); then the ratio table.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +31,10 @@ struct Frames {
     }
 };
 
+double seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
 void update(benchmark::State& state, Frames& frames, bool alpha) {
     f0r_instance_t vw = plugin().construct(kWidth, kHeight);
     double flag = alpha ? 1.0 : 0.0;
@@ -37,18 +43,20 @@ void update(benchmark::State& state, Frames& frames, bool alpha) {
     f0r_param_string text = duration;
     plugin().setParam(vw, &text, 2);
     int frame = 0;
+    double copied = 0.0;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         plugin().update(vw, (frame++ % 51) / 25.0, frames.in.data(), frames.out.data());
         benchmark::ClobberMemory();
-    }
-    plugin().destruct(vw);
-}
-
-void copy(benchmark::State& state, Frames& frames) {
-    for (auto _ : state) {
+        const auto t1 = std::chrono::steady_clock::now();
         std::memcpy(frames.out.data(), frames.in.data(), frames.in.size() * 4);
         benchmark::ClobberMemory();
+        const auto t2 = std::chrono::steady_clock::now();
+        state.SetIterationTime(seconds(t0, t1));
+        copied += seconds(t1, t2);
     }
+    state.counters["memcpy_s"] = benchmark::Counter(copied, benchmark::Counter::kAvgIterations);
+    plugin().destruct(vw);
 }
 
 }  // namespace
@@ -61,20 +69,20 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(9)
             ->ReportAggregatesOnly(true)
-            ->UseRealTime();
+            ->UseManualTime();
     };
     add("frei0r/1920x1080/colour", [&](benchmark::State& s) { update(s, frames, false); });
     add("frei0r/1920x1080/alpha", [&](benchmark::State& s) { update(s, frames, true); });
-    add("memcpy/1920x1080", [&](benchmark::State& s) { copy(s, frames); });
     vwbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const double memcpyTime = reporter.median("memcpy/1920x1080");
     std::printf("\nf0r_update, median of a frame, single thread\n");
     std::printf("%-10s %-6s %12s %12s %10s\n", "frame", "mode", "f0r_update ms", "memcpy ms",
                 "x memcpy");
     for (const char* mode : {"colour", "alpha"}) {
-        const double t = reporter.median(std::string("frei0r/1920x1080/") + mode);
+        const std::string name = std::string("frei0r/1920x1080/") + mode;
+        const double t = reporter.median(name);
+        const double memcpyTime = reporter.counter(name, "memcpy_s");
         if (t <= 0.0) continue;
         std::printf("%-10s %-6s %12.3f %12.3f %10.2f\n", "1920x1080", mode, t * 1e3,
                     memcpyTime * 1e3, memcpyTime > 0 ? t / memcpyTime : 0.0);
