@@ -9,6 +9,8 @@
 #include <memory>
 #include <thread>
 #include <cctype>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#if defined(VEILWASH_RENDER_SYSTEM_CODECS)
+#  include <png.h>
+#endif
 
 #include "files.h"
 #include "image_io.h"
@@ -458,6 +464,38 @@ TEST_F(RenderTool, SheetTileOfAVeryWideFrame) {
         EXPECT_EQ(Bytes(p, p + 4), (Bytes{200, 100, 50, 255})) << x;
     }
 }
+
+#if defined(VEILWASH_RENDER_SYSTEM_CODECS) && !defined(VEILWASH_SANITIZED_BUILD)
+// A valid picture whose pixels do not fit the memory the tool may take: the
+// message names memory, not a reason a decoder left from something else.
+TEST_F(RenderTool, PictureBeyondTheMemoryLimitSaysSo) {
+    constexpr std::uint32_t kSide = 16000;  // 1 GB as RGBA, 32 MB as 1-bit grey
+    {
+        FILE* f = std::fopen(at("large.png").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
+        png_init_io(png, f);
+        png_set_IHDR(png, info, kSide, kSide, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        Bytes row(kSide / 8, 0xAA);
+        for (std::uint32_t y = 0; y < kSide; ++y) png_write_row(png, row.data());
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+    }
+    const std::string capture = (io_ / "limited").string();
+    const vwtest::Outcome o = vwtest::runProgram(
+        "/usr/bin/prlimit", {"--as=500000000", "--", toolPath(), at("large.png"), "--raw"}, "",
+        capture);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.err, "veilwash-render: cannot decode " + at("large.png") +
+                         ": out of memory for its 16000x16000 pixels (1024000000 bytes)\n");
+    EXPECT_EQ(o.out, "");
+}
+#endif
 
 TEST_F(RenderTool, ReplacesEarlierOutput) {
     save(patterned(4, 4), Format::Png, "in.png");
