@@ -111,8 +111,20 @@ void closeFd(int fd) {
 // Moves `from` over `to`, which may exist; empty on success, else the reason.
 std::string renameOver(const fs::path& from, const fs::path& to) {
 #if defined(_WIN32)
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
-        return windowsText(GetLastError());
+    // Another run that holds `to` open for a moment, to link or replace it,
+    // makes the move fail as denied; it is free again within milliseconds.
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
+            break;
+        }
+        const DWORD error = GetLastError();
+        const DWORD kind = GetFileAttributesW(to.c_str());
+        const bool folder = kind != INVALID_FILE_ATTRIBUTES && (kind & FILE_ATTRIBUTE_DIRECTORY);
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || folder ||
+            attempt == 100) {
+            return windowsText(error);
+        }
+        Sleep(10);
     }
 #else
     if (std::rename(from.c_str(), to.c_str()) != 0) {
