@@ -131,14 +131,14 @@ TEST_P(Strides, RowsArriveInOrderAndPacked) {
         img.fillPattern(static_cast<std::uint32_t>(c.stride + 99));
         const auto before = img.storage();
         ASSERT_EQ(f.bind(img), 0);
-        const Frame frame = f.render(1.0);  // factor 0.25
+        const Frame frame = f.render(1.0);  // factor 0.25: each byte a quarter, rounded down
         ASSERT_EQ(frame.status, 0);
         ASSERT_NE(frame.data, nullptr);
         EXPECT_EQ(frame.stride, c.width * 4);
         std::vector<std::uint8_t> expected = img.packedRows();
         for (std::size_t i = 0; i < expected.size(); ++i) {
             if ((i % 4 == 3) == alpha) {
-                expected[i] = static_cast<std::uint8_t>(expected[i] * 0.25);
+                expected[i] = static_cast<std::uint8_t>(expected[i] / 4);
             }
         }
         EXPECT_EQ(frameBytes(frame, c.height), expected);
