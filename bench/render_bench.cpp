@@ -1,6 +1,7 @@
 // Google Benchmark: each frame size and mode through the module, each beside
 // a memcpy of the same frame, and by the scalar path; then each fixed factor
-// at 1920x1080 beside its memcpy; then the ratio table.
+// at 1920x1080 beside its memcpy, and the marked one held to each kernel
+// level; then the ratio table.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -28,13 +29,14 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<Workload>> workloads;
     // The module and a memcpy in the same iterations: their ratio is what
     // must hold, and a shared machine moves both alike.
-    auto addPaired = [&](const Size& size, bool alpha, const Fixed* fixed) {
-        workloads.push_back(std::make_unique<Workload>(size, alpha, fixed));
+    auto addPaired = [&](std::unique_ptr<Workload> workload, const Size& size,
+                         const std::string& factor, bool alpha) {
+        workloads.push_back(std::move(workload));
         Workload* w = workloads.back().get();
         const std::string name = std::string("veilwash+memcpy/") + size.name +
-                                 (fixed ? std::string("/") + fixed->name : "") +
+                                 (factor.empty() ? "" : "/" + factor) +
                                  (alpha ? "/alpha" : "/colour");
-        keys[name] = {size.name, fixed ? fixed->name : "", alpha, Work::Module};
+        keys[name] = {size.name, factor, alpha, Work::Module};
         configure(benchmark::RegisterBenchmark(name.c_str(), [w](benchmark::State& state) {
             double copy = 0.0;
             for (auto _ : state) {
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
     };
     for (const Size& size : kSizes) {
         for (bool alpha : {false, true}) {
-            Workload* w = addPaired(size, alpha, nullptr);
+            Workload* w = addPaired(std::make_unique<Workload>(size, alpha), size, "", alpha);
             const std::string name =
                 std::string("scalar/") + size.name + (alpha ? "/alpha" : "/colour");
             keys[name] = {size.name, "", alpha, Work::Scalar};
@@ -59,7 +61,16 @@ int main(int argc, char** argv) {
         }
     }
     for (const Fixed& fixed : kFixed) {
-        for (bool alpha : {false, true}) addPaired(fixedSize(), alpha, &fixed);
+        for (bool alpha : {false, true}) {
+            addPaired(std::make_unique<Workload>(fixedSize(), alpha, &fixed), fixedSize(),
+                      fixed.name, alpha);
+        }
+    }
+    for (const Forced& forced : kForced) {
+        if (veilwash::detectSimd() < forced.simd) continue;
+        for (bool alpha : {false, true}) {
+            addPaired(std::make_unique<Workload>(alpha, forced), fixedSize(), forced.name, alpha);
+        }
     }
     benchmark::RunSpecifiedBenchmarks(&reporter);
     Medians medians;

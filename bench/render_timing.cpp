@@ -55,9 +55,8 @@ Workload::Pair pairedMedians(Workload& w) {
 
 int main() {
     Medians medians;
-    auto timePaired = [&](Workload& w, const Size& size, const Fixed* fixed, bool alpha) {
+    auto timePaired = [&](Workload& w, const Size& size, const std::string& factor, bool alpha) {
         const Workload::Pair p = pairedMedians(w);
-        const std::string factor = fixed ? fixed->name : "";
         medians[{size.name, factor, alpha, Work::Module}] = p.module;
         medians[{size.name, factor, alpha, Work::Memcpy}] = p.memcpy;
         std::printf("%-10s %-28s %-6s %.3f ms, memcpy %.3f ms\n", size.name, factor.c_str(),
@@ -67,14 +66,21 @@ int main() {
     for (const Size& size : kSizes) {
         for (bool alpha : {false, true}) {
             Workload w(size, alpha);
-            timePaired(w, size, nullptr, alpha);
+            timePaired(w, size, "", alpha);
             medians[{size.name, "", alpha, Work::Scalar}] = medianSeconds(w, Work::Scalar);
         }
     }
     for (const Fixed& fixed : kFixed) {
         for (bool alpha : {false, true}) {
             Workload w(fixedSize(), alpha, &fixed);
-            timePaired(w, fixedSize(), &fixed, alpha);
+            timePaired(w, fixedSize(), fixed.name, alpha);
+        }
+    }
+    for (const Forced& forced : kForced) {
+        if (veilwash::detectSimd() < forced.simd) continue;
+        for (bool alpha : {false, true}) {
+            Workload w(alpha, forced);
+            timePaired(w, fixedSize(), forced.name, alpha);
         }
     }
     printTable(medians);

@@ -50,6 +50,10 @@ void printTable(const Medians& medians) {
         std::printf("worst fixed factor at %s: %s, %.2f x memcpy\n", fixedSize().name,
                     worstName.c_str(), worst);
     }
+    std::printf("the marked factor held to one kernel level, as processors without the next:\n");
+    for (const Forced& forced : kForced) {
+        for (bool alpha : {false, true}) printRow(medians, fixedSize(), forced.name, alpha);
+    }
 }
 
 }  // namespace vwbench

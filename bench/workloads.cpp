@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "fade/fade_image.h"
 #include "fade/fade_math.h"
 
 namespace vwbench {
@@ -45,12 +46,23 @@ Workload::Workload(const Size& size, bool alpha, const Fixed* fixed)
     }
 }
 
+Workload::Workload(bool alpha, const Forced& forced) : Workload(fixedSize(), alpha) {
+    forced_ = &forced;
+    plan_ = veilwash::makePlan(kMarkedFactor, alpha);
+}
+
 Workload::~Workload() { api_.releaseInfoStore(store_); }
 
 void Workload::run(Work work) {
     const double t = fixed_ ? fixed_->time : (frameIndex_++ % kFrames) / kFps;
     switch (work) {
     case Work::Module: {
+        if (forced_) {
+            const std::ptrdiff_t stride = std::ptrdiff_t{width_} * 4;
+            veilwash::fadeImage(plan_, forced_->simd, input_.data(), stride, output_.data(), stride,
+                                width_, height_);
+            break;
+        }
         std::int32_t stride;
         if (api_.beginReadFrame(store_, t, &frame_, &stride) != 0) std::abort();
         break;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fade/kernels/cpu.h"
+#include "fade/kernels/plan.h"
 #include "support/module.h"
 
 namespace vwbench {
@@ -24,9 +26,10 @@ struct Fixed {
     const char* duration;
     double time;
 };
+inline constexpr double kMarkedFactor = 0.41666666666666663;  // > 8 patches
 inline const Fixed kFixed[] = {
     {"0.5", "1", 0.5},
-    {"0.41666666666666663 (marked)", "1", 0.41666666666666663},  // > 8 patches
+    {"0.41666666666666663 (marked)", "1", kMarkedFactor},
     {"1.5", "1", 1.5},
     {"2 (past the end)", "2.0", 4.0},
     {"255", "1", 255.0},
@@ -40,6 +43,17 @@ inline const Fixed kFixed[] = {
 // The frame size the fixed factors are timed at.
 inline const Size& fixedSize() { return kSizes[1]; }
 
+// The marked factor through the fade core held to one kernel level, as a
+// processor without the higher levels renders it; at the fixed size, in the
+// levels this processor has.
+struct Forced {
+    const char* name;
+    veilwash::Simd simd;
+};
+inline const Forced kForced[] = {{"marked, sse2 kernel", veilwash::Simd::Sse2},
+                                 {"marked, ssse3 kernel", veilwash::Simd::Ssse3},
+                                 {"marked, avx2 kernel", veilwash::Simd::Avx2}};
+
 enum class Work { Module, Memcpy, Scalar };
 const char* workName(Work w);
 
@@ -47,6 +61,8 @@ const char* workName(Work w);
 class Workload {
 public:
     Workload(const Size& size, bool alpha, const Fixed* fixed = nullptr);
+    // Work::Module runs the marked factor through the core at that level.
+    Workload(bool alpha, const Forced& forced);
     ~Workload();
     Workload(const Workload&) = delete;
     Workload& operator=(const Workload&) = delete;
@@ -66,6 +82,8 @@ private:
     std::int32_t width_, height_;
     bool alpha_;
     const Fixed* fixed_;
+    const Forced* forced_ = nullptr;
+    veilwash::FadePlan plan_{};
     std::vector<std::uint8_t> input_, output_;
     unsigned char* frame_ = nullptr;  // the module's last frame
     int frameIndex_ = 0;  // walks a 2 s fade at 25 fps, both ends included

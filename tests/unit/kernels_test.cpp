@@ -85,18 +85,30 @@ struct Named {
 };
 
 // The kernels that may run a plan: the table always; the vector ones for
-// affine plans on processors that have them.
+// affine and marked plans on processors that have them; and the one chosen
+// at each level this processor can be held to, as a host without the higher
+// ones would run it.
 std::vector<Named> kernelsFor(const FadePlan& plan) {
-    std::vector<Named> out = {{"chosen", chooseKernel(plan, detectSimd())},
-                              {"table", fadeRowTable}};
+    std::vector<Named> out = {{"table", fadeRowTable}};
 #if VEILWASH_X86
+    struct Level {
+        Simd simd;
+        const char* name;
+    };
+    for (const Level& l : {Level{Simd::Sse2, "chosen sse2"}, Level{Simd::Ssse3, "chosen ssse3"},
+                           Level{Simd::Avx2, "chosen avx2"}}) {
+        if (detectSimd() >= l.simd) out.push_back({l.name, chooseKernel(plan, l.simd)});
+    }
+    const bool marked = plan.kind == PlanKind::Table && plan.marked;
     if (plan.kind == PlanKind::Affine) {
         if (detectSimd() >= Simd::Sse2) out.push_back({"sse2", fadeRowSse2});
+    }
+    if (plan.kind == PlanKind::Affine || marked) {
+        if (detectSimd() >= Simd::Ssse3) out.push_back({"ssse3", fadeRowSsse3});
         if (detectSimd() >= Simd::Avx2) out.push_back({"avx2", fadeRowAvx2});
     }
-    if (plan.kind == PlanKind::Table && plan.marked) {
-        if (detectSimd() >= Simd::Avx2) out.push_back({"avx2 marked", fadeRowAvx2});
-    }
+#else
+    out.push_back({"chosen", chooseKernel(plan, detectSimd())});
 #endif
     return out;
 }
@@ -131,6 +143,18 @@ TEST(Kernels, EveryKernelMatchesTheFormulaForEveryFactor) {
     EXPECT_GT(marked, 0);
     EXPECT_GT(scaledUp, 0);
 }
+
+#if VEILWASH_X86
+// Exactness cannot show a plan sent to the table instead of its vector kernel.
+TEST(Kernels, MarkedPlansTakeTheShuffleOfTheLevel) {
+    const FadePlan plan = makePlan(0.41666666666666663, false);
+    ASSERT_TRUE(plan.kind == PlanKind::Table && plan.marked);
+    EXPECT_EQ(chooseKernel(plan, Simd::None), &fadeRowTable);
+    EXPECT_EQ(chooseKernel(plan, Simd::Sse2), &fadeRowTable);
+    EXPECT_EQ(chooseKernel(plan, Simd::Ssse3), &fadeRowSsse3);
+    EXPECT_EQ(chooseKernel(plan, Simd::Avx2), &fadeRowAvx2);
+}
+#endif
 
 TEST(Kernels, RowTailsOffsetsAndStreamingAreExact) {
     const auto all = allValues();

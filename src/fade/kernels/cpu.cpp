@@ -23,11 +23,13 @@ Simd detectSimd() {
     if (!__get_cpuid(1, &a, &b, &c, &d) || !(d & bit_SSE2)) {
         return Simd::None;
     }
+    // Leaf 7 below overwrites the registers.
+    const bool ssse3 = c & bit_SSSE3;
     const bool osSavesAvx = (c & bit_OSXSAVE) && (c & bit_AVX) && (extendedControl() & 6) == 6;
     if (osSavesAvx && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2)) {
         return Simd::Avx2;
     }
-    return Simd::Sse2;
+    return ssse3 ? Simd::Ssse3 : Simd::Sse2;
 }
 #else
 Simd detectSimd() { return Simd::None; }

@@ -10,7 +10,8 @@
 
 namespace veilwash {
 
-enum class Simd : std::uint8_t { None, Sse2, Avx2 };
+// In order: each level runs everything the ones before it run.
+enum class Simd : std::uint8_t { None, Sse2, Ssse3, Avx2 };
 
 // Asks the processor (and, for AVX2, whether the system saves its state).
 Simd detectSimd();

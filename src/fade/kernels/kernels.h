@@ -18,10 +18,12 @@ using RowKernel = void (*)(const FadePlan& plan, const std::uint8_t* src, std::u
 void fadeRowTable(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
                   std::size_t bytes);
 
-// Affine plans (and, with AVX2, marked table plans); any other plan, and the
-// tail that fills no whole vector, go through the table.
+// Affine plans (and, with SSSE3 or AVX2, marked table plans); any other
+// plan, and the tail that fills no whole vector, go through the table.
 void fadeRowSse2(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
                  std::size_t bytes);
+void fadeRowSsse3(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
+                  std::size_t bytes);
 void fadeRowAvx2(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
                  std::size_t bytes);
 

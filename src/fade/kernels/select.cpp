@@ -18,13 +18,14 @@ RowKernel chooseKernel(const FadePlan& plan, Simd simd) {
     case PlanKind::Affine:
 #if VEILWASH_X86
         if (simd == Simd::Avx2) return fadeRowAvx2;
-        if (simd == Simd::Sse2) return fadeRowSse2;
+        if (simd == Simd::Sse2 || simd == Simd::Ssse3) return fadeRowSse2;
 #endif
         break;
     case PlanKind::Table:
 #if VEILWASH_X86
         // Marked values need a byte shuffle.
         if (plan.marked && simd == Simd::Avx2) return fadeRowAvx2;
+        if (plan.marked && simd == Simd::Ssse3) return fadeRowSsse3;
 #endif
         break;
     }
