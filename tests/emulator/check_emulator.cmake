@@ -32,3 +32,31 @@ expect("a program's exit status" status EQUAL 3 AND tries EQUAL 0)
 
 emulate(cmd.exe /c "echo fine")
 expect("a program that succeeds" status EQUAL 0 AND tries EQUAL 0 AND out MATCHES "^fine")
+
+# A process that lost its wineserver before the program's first line; here a
+# stand-in for wine, first in PATH, fails so once and then runs the program.
+file(WRITE "${WORK}/fake/wine" "#!/bin/sh
+if [ ! -e \"${WORK}/fake/failed-once\" ]; then
+  : > \"${WORK}/fake/failed-once\"
+  echo 'wine client error:0: recvmsg: Connection reset by peer' >&2
+  echo >&2
+  exit 1
+fi
+echo started
+")
+file(CHMOD "${WORK}/fake/wine" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+file(REMOVE "${WORK}/fake/failed-once")
+set(_path "$ENV{PATH}")
+set(ENV{PATH} "${WORK}/fake:${_path}")
+emulate(lost-server.exe)
+expect("a lost server connection before the start" status EQUAL 0 AND tries EQUAL 1 AND out MATCHES "^started")
+
+# The same lines after the program's own output are the program's failure.
+file(WRITE "${WORK}/fake/wine" "#!/bin/sh
+echo 'from the program'
+echo 'wine client error:0: recvmsg: Connection reset by peer' >&2
+exit 1
+")
+emulate(lost-server-later.exe)
+expect("a lost server connection after the start" status EQUAL 1 AND tries EQUAL 0)
+set(ENV{PATH} "${_path}")
