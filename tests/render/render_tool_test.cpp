@@ -31,7 +31,6 @@
 #include "sheet.h"
 #include "support/fixtures.h"
 #include "support/process.h"
-#include "child.h"
 #include "test_card.h"
 
 #if !defined(_WIN32)

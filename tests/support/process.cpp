@@ -32,29 +32,31 @@ std::string slurp(const std::string& path) {
 }
 
 #if defined(_WIN32)
-// The quoting rules of the C runtime's command-line parser.
-std::string quoted(const std::string& arg) {
-    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) {
+using vwhost::wide;
+
+// The C runtime's rules for splitting a command line, in reverse.
+std::wstring commandWord(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) {
         return arg;
     }
-    std::string q = "\"";
+    std::wstring q = L"\"";
     std::size_t backslashes = 0;
-    for (char c : arg) {
-        if (c == '\\') {
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
             ++backslashes;
             continue;
         }
-        q.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        q.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
         backslashes = 0;
         q += c;
     }
-    q.append(backslashes * 2, '\\');
-    return q + "\"";
+    q.append(backslashes * 2, L'\\');
+    return q + L"\"";
 }
 
-HANDLE inheritable(const std::string& path, bool write) {
+HANDLE inheritableFile(const std::string& path, bool write) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE h = CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+    HANDLE h = CreateFileW(wide(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                            write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -63,60 +65,70 @@ HANDLE inheritable(const std::string& path, bool write) {
     return h;
 }
 #else
-pid_t spawn(const std::string& program, const std::vector<std::string>& args,
-            posix_spawn_file_actions_t& actions) {
+// posix_spawn's result: 0 once `pid` runs `program`.
+int spawn(const std::string& program, const std::vector<std::string>& args,
+          const posix_spawn_file_actions_t& actions, pid_t& pid) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-        throw std::runtime_error("cannot start " + program);
-    }
-    return pid;
+    return posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
 }
 
-int exitStatus(pid_t pid) {
-    int raw = 0;
-    while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-}
+int exitStatus(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
 #endif
 
 }  // namespace
 
-Outcome runProgram(const std::string& program, const std::vector<std::string>& args,
-                   const std::string& inputFile, const std::string& capture) {
-    const std::string outPath = capture + ".out", errPath = capture + ".err";
-    const std::string emptyInput = capture + ".in";
-    if (inputFile.empty()) {
-        std::ofstream(emptyInput, std::ios::binary);
-    }
-    const std::string& input = inputFile.empty() ? emptyInput : inputFile;
-    Outcome o{};
+Child::Child(const std::string& program, const std::vector<std::string>& args,
+             const ChildSetup& setup)
+    : setup_(setup), outPath_(setup.capture + ".out"), errPath_(setup.capture + ".err") {
+    const std::string& outPath = setup.outputFile.empty() ? outPath_ : setup.outputFile;
 #if defined(_WIN32)
-    std::string line = quoted(program);
+    std::wstring line = commandWord(wide(program));
     for (const std::string& a : args) {
-        line += " " + quoted(a);
+        line += L" " + commandWord(wide(a));
     }
-    STARTUPINFOA si{};
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    if (setup.pipeInput) {
+        HANDLE writeEnd = nullptr;
+        if (!CreatePipe(&readEnd, &writeEnd, &sa, 4096)) {
+            throw std::runtime_error("no pipe");
+        }
+        SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+        input_ = writeEnd;
+    } else if (!setup.inputFile.empty()) {
+        readEnd = inheritableFile(setup.inputFile, false);
+    } else {
+        readEnd = inheritableFile(setup.capture + ".in", true);
+        CloseHandle(readEnd);
+        readEnd = inheritableFile(setup.capture + ".in", false);
+    }
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = inheritable(input, false);
-    si.hStdOutput = inheritable(outPath, true);
-    si.hStdError = inheritable(errPath, true);
+    si.hStdInput = readEnd;
+    HANDLE unread = nullptr;
+    if (setup.closedOutput) {
+        CreatePipe(&unread, &si.hStdOutput, &sa, 4096);
+        CloseHandle(unread);
+    } else {
+        si.hStdOutput = inheritableFile(outPath, true);
+    }
+    si.hStdError = inheritableFile(errPath_, true);
     PROCESS_INFORMATION pi{};
+    const std::wstring folder = wide(setup.folder);
     // Wine, busy with many tests at once, now and then fails a start that
     // succeeds a moment later; a few tries keep that from failing a test.
     BOOL started = FALSE;
     DWORD error = 0;
     for (int attempt = 0; attempt < 5 && !started; ++attempt) {
         if (attempt > 0) Sleep(200);
-        started = CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                 nullptr, &si, &pi);
+        started = CreateProcessW(wide(program).c_str(), &line[0], nullptr, nullptr, TRUE, 0,
+                                 nullptr, folder.empty() ? nullptr : folder.c_str(), &si, &pi);
         if (!started) error = GetLastError();
     }
     CloseHandle(si.hStdInput);
@@ -126,25 +138,127 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
         throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) +
                                  ")");
     }
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    o.status = static_cast<int>(code);
+    process_ = pi.hProcess;
 #else
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const pid_t pid = spawn(program, args, actions);
+    int fds[2] = {-1, -1};
+    if (setup.pipeInput) {
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            throw std::runtime_error("no pipe");
+        }
+        fcntl(fds[1], F_SETPIPE_SZ, 4096);
+        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+        input_ = fds[1];
+    } else {
+        const std::string& input = setup.inputFile.empty() ? "/dev/null" : setup.inputFile;
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    }
+    int out[2] = {-1, -1};
+    if (setup.closedOutput && pipe2(out, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        close(out[0]);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!setup.folder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, setup.folder.c_str());
+    }
+    pid_t pid = 0;
+    const int failed = spawn(program, args, actions, pid);
     posix_spawn_file_actions_destroy(&actions);
-    o.status = exitStatus(pid);
+    for (int fd : {fds[0], out[1]}) {
+        if (fd >= 0) close(fd);
+    }
+    if (failed != 0) {
+        throw std::runtime_error("cannot start " + program);
+    }
+    pid_ = pid;
 #endif
-    o.out = slurp(outPath);
-    o.err = slurp(errPath);
+}
+
+Child::~Child() {
+    if (!done_) {
+#if defined(_WIN32)
+        TerminateProcess(process_, 1);
+#else
+        kill(pid_, SIGKILL);
+#endif
+        wait();
+    }
+}
+
+bool Child::feed(const std::vector<unsigned char>& bytes) {
+#if defined(_WIN32)
+    DWORD written = 0;
+    return WriteFile(input_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+#else
+    ::signal(SIGPIPE, SIG_IGN);  // a child that stopped reading fails the write instead
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(input_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+#endif
+}
+
+void Child::closeInput() {
+#if defined(_WIN32)
+    if (input_ != nullptr) {
+        CloseHandle(input_);
+        input_ = nullptr;
+    }
+#else
+    if (input_ >= 0) {
+        close(input_);
+        input_ = -1;
+    }
+#endif
+}
+
+#if !defined(_WIN32)
+void Child::signal(int sig) { kill(pid_, sig); }
+#endif
+
+Outcome Child::wait() {
+    closeInput();
+    Outcome o{};
+#if defined(_WIN32)
+    WaitForSingleObject(process_, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    CloseHandle(process_);
+    o.status = static_cast<int>(code);
+#else
+    int raw = 0;
+    while (waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+    }
+    o.status = exitStatus(raw);
+#endif
+    done_ = true;
+    if (setup_.outputFile.empty() && !setup_.closedOutput) {
+        o.out = slurp(outPath_);
+    }
+    o.err = slurp(errPath_);
     return o;
+}
+
+Outcome runProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& inputFile, const std::string& capture) {
+    ChildSetup setup;
+    setup.capture = capture;
+    setup.inputFile = inputFile;
+    if (inputFile.empty()) {
+        setup.inputFile = capture + ".in";
+        std::ofstream(setup.inputFile, std::ios::binary);
+    }
+    return Child(program, args, setup).wait();
 }
 
 #if !defined(_WIN32)
@@ -162,8 +276,13 @@ Outcome runOnTerminal(const std::string& program, const std::vector<std::string>
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
     posix_spawn_file_actions_addclose(&actions, master);
-    const pid_t pid = spawn(program, args, actions);
+    pid_t pid = 0;
+    const int failed = spawn(program, args, actions, pid);
     posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        close(master);
+        throw std::runtime_error("cannot start " + program);
+    }
 
     // Read while it runs, so that a full terminal buffer never stalls it.
     Outcome o{};
@@ -185,7 +304,7 @@ Outcome runOnTerminal(const std::string& program, const std::vector<std::string>
         exited = waitpid(pid, &raw, WNOHANG) == pid;
     }
     close(master);
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    o.status = exitStatus(raw);
     o.out = slurp(outPath);
     return o;
 }
