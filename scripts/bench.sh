@@ -8,9 +8,12 @@ cd "$(dirname "$0")/.."
 source scripts/wine-env.sh
 bash scripts/setup.sh
 for preset in native win32; do
+  targets=(veilwash_timing)
+  if [ "$preset" = native ]; then
+    targets+=(veilwash_bench veilwash_frei0r_bench veilwash_frei0r)
+  fi
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)" --target veilwash_timing \
-    $( [ $preset = native ] && echo veilwash_bench veilwash_frei0r_bench veilwash_frei0r )
+  cmake --build --preset "$preset" -j "$(nproc)" --target "${targets[@]}"
 done
 echo "== native (Google Benchmark)"
 build/native/bin/veilwash_bench --benchmark_min_time=0.2 "$@"
