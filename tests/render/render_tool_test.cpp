@@ -745,6 +745,15 @@ TEST_F(Outputs, LongAndNonAsciiNames) {
     // Wine stores a name on the Unix side in the locale's charset, so without
     // a UTF-8 locale no program can make this file; Windows always can.
     if (ec) GTEST_SKIP() << "the file system cannot hold " << in << ": " << ec.message();
+    // Nor can a Wine without one remove it: a later run in another locale
+    // would never get past clearing this folder.
+    struct RemoveAfter {
+        fs::path dir;
+        ~RemoveAfter() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } removeAfter{dir_};
 #endif
     ASSERT_FALSE(ec) << ec.message();
     vwtest::Child tool(toolPath(), {pathIn(".", in), "--sheet", pathIn(".", out)}, setup());
