@@ -47,3 +47,4 @@ wine_finish
 echo "== test win64 (under Wine's 64-bit part)"
 wine_prepare build/win64
 ctest --preset win64 -j "$jobs"
+LC_ALL=C.UTF-8 ctest --preset win64 -R 'Outputs\.LongAndNonAsciiNames' --no-tests=error
