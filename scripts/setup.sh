@@ -11,7 +11,9 @@ need=(build-essential cmake ninja-build git pkg-config
       libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev
       wine wine32:i386 wine64 xauth
       frei0r-plugins-dev ffmpeg melt gstreamer1.0-tools
-      gstreamer1.0-plugins-base gstreamer1.0-plugins-bad locales hyperfine)
+      gstreamer1.0-plugins-base gstreamer1.0-plugins-bad locales hyperfine
+      dpkg-dev file lintian help2man debootstrap python3-av
+      kdenlive shotcut xvfb xdotool dbus)
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "setup: run as root (it installs packages with apt-get)" >&2
