@@ -41,21 +41,33 @@ struct Clip {
 struct ProjectCase {
     const char* name;
     const char* file;  // in tests/editors/projects/
+    // The playlist that holds the clips, rendered on its own: the editors
+    // blend each track over a black one, which changes every pixel whose
+    // alpha is not 255. Empty: the project as it is.
+    const char* track;
     std::vector<Clip> clips;
 };
 
 void PrintTo(const ProjectCase& c, std::ostream* os) { *os << c.name; }
 
 const ProjectCase kCases[] = {
+    // Saved by Kdenlive 22.12 through its own interface: the trimmed video
+    // clip first, its effect's start typed as the source time of the fade.
+    {"KdenliveSaved",
+     "kdenlive-trimmed.kdenlive",
+     "playlist4",
+     {{false, 25, 24, {false, false, 0.5, 1.2}, 25}, {true, 0, 24, {true, true, 0.4, 0}, 0}}},
     // Kdenlive 22.12 gives a clip's effect the source's time: the first
     // visible frame of a clip trimmed by 25 frames has time 1.0.
     {"KdenliveSourceTime",
      "kdenlive-source-time.mlt",
+     "",
      {{true, 0, 25, {true, false, 0.4, 0}, 0}, {false, 25, 25, {false, false, 0.5, 1.2}, 25}}},
     // Shotcut sets each clip filter's in point to the clip's: time 0 is the
     // first visible frame.
     {"ShotcutClipTime",
      "shotcut-clip-time.mlt",
+     "",
      {{true, 0, 25, {true, true, 0.4, 0}, 0}, {false, 25, 25, {false, false, 0.5, 0.2}, 0}}},
 };
 
@@ -130,6 +142,13 @@ TEST_P(EditorProjects, EveryFrameIsTheModulesAtTheEditorsTime) {
     std::string project = slurp(VEILWASH_EDITOR_PROJECTS "/" + std::string(c.file));
     ASSERT_FALSE(project.empty()) << c.file;
     replaceAll(project, kSavedMediaFolder, work_);
+    if (*c.track != '\0') {
+        // MLT's XML reader plays the last producer of the document.
+        const std::size_t end = project.rfind("</mlt>");
+        ASSERT_NE(end, std::string::npos);
+        project.insert(end, "<tractor id=\"veilwash_clips\"><track producer=\"" +
+                                std::string(c.track) + "\"/></tractor>\n");
+    }
     const std::string projectPath = work_ + "/" + c.file;
     std::ofstream(projectPath, std::ios::binary) << project;
 
