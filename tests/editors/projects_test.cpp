@@ -52,23 +52,21 @@ void PrintTo(const ProjectCase& c, std::ostream* os) { *os << c.name; }
 
 const ProjectCase kCases[] = {
     // Saved by Kdenlive 22.12 through its own interface: the trimmed video
-    // clip first, its effect's start typed as the source time of the fade.
+    // clip first. Its effect has no in point, so MLT gives it the source's
+    // time: the clip's first frame, source frame 25, has time 1.0, and the
+    // start of its fade was typed as source time.
     {"KdenliveSaved",
      "kdenlive-trimmed.kdenlive",
      "playlist4",
      {{false, 25, 24, {false, false, 0.5, 1.2}, 25}, {true, 0, 24, {true, true, 0.4, 0}, 0}}},
-    // Kdenlive 22.12 gives a clip's effect the source's time: the first
-    // visible frame of a clip trimmed by 25 frames has time 1.0.
-    {"KdenliveSourceTime",
-     "kdenlive-source-time.mlt",
+    // Saved by Shotcut 22.12 through its own interface: the filters sit on
+    // the clips' producers with the clips' in and out points; Shotcut's
+    // times are whole frames (12 frames: 0.48 s). Its blend of the track
+    // over the black one is disabled, so the project renders as it is.
+    {"ShotcutSaved",
+     "shotcut-trimmed.mlt",
      "",
-     {{true, 0, 25, {true, false, 0.4, 0}, 0}, {false, 25, 25, {false, false, 0.5, 1.2}, 25}}},
-    // Shotcut sets each clip filter's in point to the clip's: time 0 is the
-    // first visible frame.
-    {"ShotcutClipTime",
-     "shotcut-clip-time.mlt",
-     "",
-     {{true, 0, 25, {true, true, 0.4, 0}, 0}, {false, 25, 25, {false, false, 0.5, 0.2}, 0}}},
+     {{false, 25, 24, {false, false, 0.48, 0.2}, 0}, {true, 0, 58, {true, true, 0.4, 0}, 0}}},
 };
 
 std::string slurp(const std::string& path) {
