@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,7 +48,20 @@ struct ProjectCase {
     // alpha is not 255. Empty: the project as it is.
     const char* track;
     std::vector<Clip> clips;
+    // Saved in a de_DE session: the times must be stored with a full stop,
+    // and melt renders in that locale too.
+    bool german = false;
 };
+
+// The times' texts as both editors store them, whatever the locale.
+std::vector<std::string> timeTexts(const Clip& clip) {
+    char duration[64], start[64];
+    std::snprintf(duration, sizeof duration, "<property name=\"duration\">%g</property>",
+                  clip.setting.duration);
+    std::snprintf(start, sizeof start, "<property name=\"start\">%g</property>",
+                  clip.setting.start);
+    return {duration, start};
+}
 
 void PrintTo(const ProjectCase& c, std::ostream* os) { *os << c.name; }
 
@@ -67,6 +82,18 @@ const ProjectCase kCases[] = {
      "shotcut-trimmed.mlt",
      "",
      {{false, 25, 24, {false, false, 0.48, 0.2}, 0}, {true, 0, 58, {true, true, 0.4, 0}, 0}}},
+    // The same steps in de_DE sessions, the times typed as "0,5" in
+    // Kdenlive: both editors store them with a full stop.
+    {"KdenliveSavedInGerman",
+     "kdenlive-trimmed-de.kdenlive",
+     "playlist4",
+     {{false, 25, 24, {false, false, 0.5, 1.2}, 25}, {true, 0, 24, {true, true, 0.4, 0}, 0}},
+     true},
+    {"ShotcutSavedInGerman",
+     "shotcut-trimmed-de.mlt",
+     "",
+     {{false, 25, 24, {false, false, 0.48, 0.2}, 0}, {true, 0, 100, {true, true, 0.4, 0}, 0}},
+     true},
 };
 
 std::string slurp(const std::string& path) {
@@ -131,6 +158,23 @@ protected:
         ASSERT_EQ(o.status, 0) << program << ":\n" << o.out << o.err;
     }
 
+    // melt's own locale, as an editor in a de_DE session would have it.
+    void speakGerman() {
+        const std::string folder = VEILWASH_FREI0R_WORK "/projects/locale";
+        std::filesystem::create_directories(folder);
+        const vwtest::Outcome made = vwtest::runProgram(
+            VEILWASH_LOCALEDEF, {"-c", "-i", "de_DE", "-f", "UTF-8", folder + "/de_DE.UTF-8"},
+            "", work_ + "/localedef");
+        ASSERT_LE(made.status, 1) << made.err;  // 1: made, with warnings
+        ASSERT_EQ(setenv("LOCPATH", folder.c_str(), 1), 0);
+        ASSERT_EQ(setenv("LC_ALL", "de_DE.UTF-8", 1), 0);
+    }
+
+    void TearDown() override {
+        unsetenv("LC_ALL");
+        unsetenv("LOCPATH");
+    }
+
     std::string work_;
 };
 
@@ -139,6 +183,15 @@ TEST_P(EditorProjects, EveryFrameIsTheModulesAtTheEditorsTime) {
     if (HasFatalFailure()) return;
     std::string project = slurp(VEILWASH_EDITOR_PROJECTS "/" + std::string(c.file));
     ASSERT_FALSE(project.empty()) << c.file;
+    for (const Clip& clip : c.clips) {
+        for (const std::string& text : timeTexts(clip)) {
+            EXPECT_NE(project.find(text), std::string::npos) << c.file << " lacks " << text;
+        }
+    }
+    if (c.german) {
+        speakGerman();
+        if (HasFatalFailure()) return;
+    }
     replaceAll(project, kSavedMediaFolder, work_);
     if (*c.track != '\0') {
         // MLT's XML reader plays the last producer of the document.
