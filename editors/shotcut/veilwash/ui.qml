@@ -8,6 +8,10 @@ import QtQuick.Layouts 1.12
 import Shotcut.Controls 1.0 as Shotcut
 
 Item {
+    // Opening the panel shows the times to the nearest frame; only an edit
+    // writes them back, so a time between frames stays as it was.
+    property bool ready: false
+
     width: 350
     height: 150
 
@@ -30,6 +34,7 @@ Item {
         alphaFade.checked = filter.get('alphafade') == 1;
         durationField.value = frames('duration');
         startField.value = frames('start');
+        ready = true;
     }
 
     GridLayout {
@@ -65,7 +70,7 @@ Item {
             maximumValue: 86400 * 120
             undoButtonVisible: false
             saveButtonVisible: false
-            onValueChanged: filter.set('duration', seconds(value))
+            onValueChanged: if (ready) filter.set('duration', seconds(value))
         }
 
         Label {
@@ -80,7 +85,7 @@ Item {
             maximumValue: 86400 * 120
             undoButtonVisible: false
             saveButtonVisible: false
-            onValueChanged: filter.set('start', seconds(value))
+            onValueChanged: if (ready) filter.set('start', seconds(value))
         }
 
         Item {
