@@ -64,12 +64,24 @@ check "ffmpeg, no FREI0R_PATH" "$half" "$(in_root ffmpeg -nostdin -hide_banner -
   -f rawvideo -pix_fmt rgba -video_size 32x1 -i /tmp/row.rgba \
   -vf 'frei0r=veilwash:y|n|2000|-1000' -f rawvideo -pix_fmt rgba -)"
 
-in_root melt -query filter=frei0r.veilwash 2>/dev/null | grep -q 'identifier: frei0r.veilwash' ||
-  { echo "FAIL: melt does not know frei0r.veilwash" >&2; exit 1; }
-echo "ok: melt, no FREI0R_PATH: filter frei0r.veilwash"
-in_root gst-inspect-1.0 frei0r-filter-veilwash >/dev/null 2>&1 ||
-  { echo "FAIL: gst-inspect-1.0 does not find frei0r-filter-veilwash" >&2; exit 1; }
-echo "ok: gst-inspect-1.0, no FREI0R_PATH: frei0r-filter-veilwash"
+# A 32 x 16 frame of "abcd" in a NUT file for melt (which cannot read raw
+# frames), and a profile of that size with the description melt needs.
+in_root sh -c 'for i in $(seq 16); do cat /tmp/row.rgba; done >/tmp/block.rgba'
+in_root ffmpeg -nostdin -loglevel error -f rawvideo -pix_fmt rgba -video_size 32x16 \
+  -framerate 25 -i /tmp/block.rgba -c:v rawvideo -pix_fmt rgba /tmp/block.nut
+printf '%s\n' description=32x16 width=32 height=16 progressive=1 sample_aspect_num=1 \
+  sample_aspect_den=1 display_aspect_num=2 display_aspect_den=1 frame_rate_num=25 \
+  frame_rate_den=1 colorspace=709 >"$root/tmp/profile"
+in_root melt -silent -profile /tmp/profile /tmp/block.nut -filter frei0r.veilwash duration=2 \
+  start=-1 -consumer avformat:/tmp/melt.rgba f=rawvideo vcodec=rawvideo pix_fmt=rgba \
+  real_time=0 >/dev/null 2>&1
+check "melt, no FREI0R_PATH" "$(for i in $(seq 16); do printf '%s' "$half"; done)" \
+  "$(cat "$root/tmp/melt.rgba")"
+
+in_root gst-launch-1.0 -q filesrc location=/tmp/row.rgba ! rawvideoparse format=rgba width=32 \
+  height=1 framerate=25/1 ! frei0r-filter-veilwash duration=2 start=-1 ! \
+  filesink location=/tmp/gst.rgba
+check "gst-launch-1.0, no FREI0R_PATH" "$half" "$(cat "$root/tmp/gst.rgba")"
 for f in /usr/share/kdenlive/effects/veilwash.xml /usr/share/shotcut/qml/filters/veilwash/meta.qml; do
   [ -f "$root$f" ] || { echo "FAIL: $f missing" >&2; exit 1; }
 done
