@@ -13,7 +13,9 @@ need=(build-essential cmake ninja-build git pkg-config
       wine wine32:i386 wine64 xauth
       frei0r-plugins-dev ffmpeg melt gstreamer1.0-tools
       gstreamer1.0-plugins-base gstreamer1.0-plugins-bad locales hyperfine
-      shellcheck)
+      shellcheck
+      dpkg-dev file lintian help2man debootstrap python3-av
+      kdenlive shotcut xvfb xdotool dbus)
 
 missing=()
 for p in "${need[@]}"; do
