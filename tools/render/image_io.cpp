@@ -22,10 +22,6 @@ constexpr int kJpegQuality = 95;
 constexpr std::size_t kHeaderSlack = std::size_t{16} << 20;
 constexpr std::size_t kReadChunk = std::size_t{64} << 10;
 
-std::string displayName(const std::string& path) {
-    return path == "-" ? std::string("standard input") : path;
-}
-
 std::string pixels(std::int64_t width, std::int64_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
@@ -283,9 +279,13 @@ Image decodePicture(const std::vector<std::uint8_t>& bytes, const std::string& n
 }
 
 Image readPicture(const std::string& path) {
+    Input in(path);
+    return readPicture(in);
+}
+
+Image readPicture(Input& in) {
     // Only as much as the header allows is read: a device or an endless
     // stream is refused as soon as its first bytes decide.
-    Input in(path);
     std::vector<std::uint8_t> bytes;
     bool ended = false;
     Header h;
@@ -311,14 +311,14 @@ Image readPicture(const std::string& path) {
     return decodeKnown(bytes, h, in.name(), kModuleMaxPixels);
 }
 
-Image readRawFrame(const std::string& path, std::int32_t width, std::int32_t height) {
-    const std::string name = displayName(path);
+Image readRawFrame(Input& in, std::int32_t width, std::int32_t height) {
+    const std::string& name = in.name();
     checkFitsModule(width, height, name);
     const std::size_t expected = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     Image image;
     image.width = width;
     image.height = height;
-    image.rgba = readAll(path, expected);
+    image.rgba = readAll(in, expected);
     if (image.rgba.size() > expected) {
         throw Failure(name + " holds more than one " + pixels(width, height) +
                       " RGBA frame (" + std::to_string(expected) + " bytes)");

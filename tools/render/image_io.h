@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "image.h"
 
 namespace vwrender {
@@ -23,9 +24,10 @@ void checkFitsModule(std::int32_t width, std::int32_t height, const std::string&
 // What is read is bounded by what a picture of the size its header gives
 // can hold, and the size by what the module takes.
 Image readPicture(const std::string& path);
+Image readPicture(Input& in);
 
 // Exactly one raw RGBA frame of width x height pixels.
-Image readRawFrame(const std::string& path, std::int32_t width, std::int32_t height);
+Image readRawFrame(Input& in, std::int32_t width, std::int32_t height);
 
 // The whole of one picture file; one that claims more than `maxPixels` is
 // refused before it is decoded.
