@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -34,8 +36,11 @@
 #include "test_card.h"
 
 #if !defined(_WIN32)
+#  include <fcntl.h>
+#  include <sys/file.h>
 #  include <sys/stat.h>
 #  include <sys/sysmacros.h>
+#  include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -153,6 +158,11 @@ protected:
         // the test and the tool make.
         dir_ = fs::path("scratch") / name;
         io_ = fs::path("scratch") / (name + ".io");
+        // Windows removes no read-only file, and an earlier run leaves some.
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+            fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+        }
         fs::remove_all(dir_);
         fs::remove_all(io_);
         fs::create_directories(dir_);
@@ -550,8 +560,10 @@ protected:
     // Waits for the tool's first temporary file in `folder`.
     bool temporaryAppears(const std::string& folder) {
         for (int tries = 0; tries < 2000; ++tries) {
-            for (const auto& e : fs::directory_iterator(dir_ / folder)) {
-                if (e.path().filename().string()[0] == '.') return true;
+            std::error_code ec;  // the tool may not have made the folder yet
+            for (fs::directory_iterator it(dir_ / folder, ec), end; !ec && it != end;
+                 it.increment(ec)) {
+                if (it->path().filename().string()[0] == '.') return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -643,6 +655,10 @@ TEST_P(Stops, LeaveEarlierOutputsAndNoTemporaryFiles) {
 INSTANTIATE_TEST_SUITE_P(RenderTool, Stops,
                          ::testing::Values(StopCase{"InterruptWhileWriting", SIGINT, false},
                                            StopCase{"TerminateWhileWriting", SIGTERM, false},
+                                           StopCase{"CpuLimitWhileWriting", SIGXCPU, false},
+                                           StopCase{"User1WhileWriting", SIGUSR1, false},
+                                           StopCase{"User2WhileReading", SIGUSR2, true},
+                                           StopCase{"AlarmWhileReading", SIGALRM, true},
                                            StopCase{"InterruptWhileReading", SIGINT, true},
                                            StopCase{"TerminateWhileReading", SIGTERM, true}),
                          caseName);
@@ -739,11 +755,216 @@ TEST_F(Outputs, LongAndNonAsciiNames) {
 
     const std::string in = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.png";    // 日本語.png
     const std::string out = "\xE5\x87\xBA\xE5\x8A\x9B.png";               // 出力.png
-    fs::copy_file(dir_ / "in.png", dir_ / fs::u8path(in));
+    // Named in UTF-16 on Windows, never through the ANSI code page. Wine
+    // without a UTF-8 locale cannot hold such a name at all: it maps names
+    // to the Unix locale's character set.
+    const Bytes png = readFile(at("in.png"));
+#if defined(_WIN32)
+    std::FILE* f = _wfopen((dir_ / fs::u8path(in)).c_str(), L"wb");
+#else
+    std::FILE* f = std::fopen((dir_ / fs::u8path(in)).c_str(), "wb");
+#endif
+    if (f == nullptr) {
+        GTEST_SKIP() << "this system cannot name a file " << in;
+    }
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
     vwtest::Child tool(toolPath(), {pathIn(".", in), "--sheet", pathIn(".", out)}, setup());
     const vwtest::Outcome o = tool.wait();
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(fs::is_regular_file(dir_ / fs::u8path(out)));
+    // Gone again: a later run in another locale could not even remove them.
+    std::error_code ec;
+    fs::remove(dir_ / fs::u8path(in), ec);
+    fs::remove(dir_ / fs::u8path(out), ec);
+}
+
+// A folder named with a trailing separator is the same folder: the frames
+// this run writes there are never taken for earlier ones and removed.
+TEST_F(Outputs, TrailingSeparatorKeepsTheFrames) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    const Fade f{true, false, "0.2", 0.2, "10", 10};
+#if defined(_WIN32)
+    const char* const separators[] = {"/", "\\"};
+#else
+    const char* const separators[] = {"/", "//"};
+#endif
+    for (const char* sep : separators) {
+        expectDone(run({at("in.png"), "--frames", at("frames") + sep, "--duration", "0.5",
+                        "--fps", "10"}));
+        expectDone(run({at("in.png"), "--frames", at("frames") + sep, "--duration", "0.2",
+                        "--fps", "10"}));
+        expectFrames("frames", patterned(4, 4), f);
+    }
+}
+
+// A frames folder that cannot be written stops the run before it reads
+// its input: here a pipe that never ends.
+TEST_F(Outputs, UnwritableFolderIsNoticedBeforeTheInput) {
+    fs::create_directory(dir_ / "locked");
+#if defined(_WIN32)
+    GTEST_SKIP() << "no folder that refuses new files here";
+#else
+    if (std::system(("chattr +i " + at("locked") + " 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "chattr +i is not available here";
+    }
+    vwtest::Child tool(toolPath(), {"-", "--frames", at("locked")}, setup(true));
+    const vwtest::Outcome o = tool.wait();
+    std::system(("chattr -i " + at("locked")).c_str());
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("cannot write " + pathIn("locked", frameName(0))), std::string::npos)
+        << o.err;
+#endif
+}
+
+#if !defined(_WIN32)
+// The folder is held from the start: swapped for a link to another folder
+// while the tool waits for its input, it still receives the frames, and
+// the link's target nothing.
+TEST_F(Outputs, FolderSwappedForALinkRedirectsNothing) {
+    const Image input = patterned(16, 16, 9);
+    fs::create_directory(dir_ / "elsewhere");
+    writeFile(at("elsewhere/" + frameName(7)), "keep", 4);
+    vwtest::Child tool(toolPath(),
+                       {"-", "--size", "16x16", "--frames", at("frames"), "--duration", "0.2",
+                        "--fps", "10"},
+                       setup(true));
+    ASSERT_TRUE(temporaryAppears("frames"));
+    fs::rename(dir_ / "frames", dir_ / "moved");
+    fs::create_directory_symlink("elsewhere", dir_ / "frames");
+    tool.feed(input.rgba);
+    tool.closeInput();
+    expectDone(tool.wait());
+    EXPECT_EQ(frameFiles("elsewhere"), std::set<std::string>{frameName(7)});
+    EXPECT_EQ(readFile(at("elsewhere/" + frameName(7))), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(frameFiles("moved"),
+              (std::set<std::string>{frameName(0), frameName(1), frameName(2)}));
+}
+
+// Replaced in place without hard links: a watcher that looks all the time
+// never finds the sheet or a frame missing.
+TEST_F(Outputs, ReplacedOutputsAreNeverMissing) {
+    earlierRun();
+    std::atomic<bool> done{false};
+    std::atomic<int> missing{0}, looks{0};
+    std::thread watcher([&] {
+        const std::string names[] = {at("sheet.png"), at("frames/" + frameName(0)),
+                                     at("frames/" + frameName(1))};
+        while (!done) {
+            for (const std::string& n : names) {
+                struct stat st {};
+                if (lstat(n.c_str(), &st) != 0) ++missing;
+                ++looks;
+            }
+        }
+    });
+    for (int r = 0; r < 20; ++r) {
+        expectDone(run({at("in.png"), "--sheet", at("sheet.png"), "--frames", at("frames"),
+                        "--duration", "0.1", "--fps", "10", "--fade", r % 2 ? "in" : "out"}));
+    }
+    done = true;
+    watcher.join();
+    EXPECT_GT(looks.load(), 0);
+    EXPECT_EQ(missing.load(), 0);
+}
+
+// A replaced file keeps its mode; one that no one may write is refused.
+TEST_F(Outputs, ReplacedFilesKeepTheirMode) {
+    earlierRun();
+    chmod(at("sheet.png").c_str(), 0600);
+    chmod(at("frames/" + frameName(1)).c_str(), 0640);
+    expectDone(run({at("in.png"), "--sheet", at("sheet.png"), "--frames", at("frames"),
+                    "--duration", "0.1", "--fps", "10", "--fade", "out"}));
+    struct stat sheet {}, frame {};
+    ASSERT_EQ(stat(at("sheet.png").c_str(), &sheet), 0);
+    ASSERT_EQ(stat(at("frames/" + frameName(1)).c_str(), &frame), 0);
+    EXPECT_EQ(sheet.st_mode & 07777, 0600u);
+    EXPECT_EQ(frame.st_mode & 07777, 0640u);
+}
+
+// Temporaries of runs that died are removed by the next run into their
+// folder; one whose run lives (its lock held, here by the test) stays.
+TEST_F(Outputs, DeadRunsTemporariesAreCleared) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    fs::create_directory(dir_ / "frames");
+    const std::string dead[] = {"frames/.veilwash-0123456789abcdef.tmp",
+                                ".veilwash-fedcba9876543210.tmp"};
+    for (const std::string& d : dead) writeFile(at(d), "old", 3);
+    const std::string live = "frames/.veilwash-00000000000000aa.tmp";
+    writeFile(at(live), "live", 4);
+    const int held = open(at(live).c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    expectDone(run({at("in.png"), "--sheet", at("sheet.png"), "--frames", at("frames"),
+                    "--duration", "0.1", "--fps", "10"}));
+    close(held);
+    for (const std::string& d : dead) EXPECT_FALSE(fs::exists(at(d))) << d;
+    EXPECT_TRUE(fs::exists(at(live)));
+}
+
+// Standard output closed: nothing may take descriptor 1 for it, and a
+// stream to it is refused before anything is written.
+TEST_F(Outputs, ClosedStandardOutput) {
+    save(patterned(8, 8), Format::Png, "in.png");
+    const auto closed = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" >&-", toolPath()};
+        shell.insert(shell.end(), args.begin(), args.end());
+        return vwtest::runProgram("/bin/sh", shell, "", (io_ / "closed").string());
+    };
+    const vwtest::Outcome raw = closed({at("in.png"), "--raw", "--sheet", at("raw.png")});
+    EXPECT_EQ(raw.status, 1) << raw.err;
+    EXPECT_NE(raw.err.find("standard output is closed"), std::string::npos) << raw.err;
+    EXPECT_FALSE(fs::exists(at("raw.png")));
+    const vwtest::Outcome sheet = closed({at("in.png"), "--sheet", at("sheet.png")});
+    EXPECT_EQ(sheet.status, 0) << sheet.err;
+    EXPECT_EQ(load("sheet.png").width, vwrender::layoutSheet(8, 8, 6, 3, 320).width);
+}
+
+// Past the file-size limit a write fails like any other: exit 1 with a
+// message, no temporary left, the earlier outputs as they were.
+TEST_F(Outputs, FileSizeLimitIsAFailure) {
+    earlierRun();
+    save(patterned(256, 256), Format::Png, "big.png");
+    const auto before = contents();
+    const vwtest::Outcome o = vwtest::runProgram(
+        "/usr/bin/prlimit",
+        {"--fsize=100000", "--", toolPath(), at("big.png"), "--sheet", at("sheet.png"),
+         "--frames", at("frames"), "--duration", "0.1", "--fps", "10"},
+        "", (io_ / "limited").string());
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("File too large"), std::string::npos) << o.err;
+    EXPECT_EQ(contents(), before);
+}
+#endif
+
+// Runs of two lengths onto one folder at once: each exits 0, and the folder
+// then holds one run's whole set of frames, nothing of any other.
+TEST_F(Outputs, ConcurrentRunsOfTwoLengthsLeaveOneWholeSet) {
+    constexpr int kRuns = 32;
+    std::vector<Image> inputs;
+    std::vector<std::unique_ptr<vwtest::Child>> tools;
+    for (int r = 0; r < kRuns; ++r) {
+        inputs.push_back(patterned(8, 8, 200 + r));
+        save(inputs.back(), Format::Png, "in" + std::to_string(r) + ".png");
+    }
+    for (int r = 0; r < kRuns; ++r) {
+        tools.push_back(std::make_unique<vwtest::Child>(
+            toolPath(),
+            std::vector<std::string>{at("in" + std::to_string(r) + ".png"), "--fade", "out",
+                                     "--frames", at("shared"), "--duration",
+                                     r % 2 ? "0.4" : "0.2", "--fps", "10"},
+            setup()));
+    }
+    for (auto& t : tools) {
+        const vwtest::Outcome o = t->wait();
+        EXPECT_EQ(o.status, 0) << o.err;
+    }
+    // Frame 0 of a fade-out is the input itself: it names the run.
+    const Image first = load("shared/" + frameName(0));
+    int run = 0;
+    while (run < kRuns && inputs[run].rgba != first.rgba) ++run;
+    ASSERT_LT(run, kRuns) << "frame 0 is no run's";
+    const Fade f{false, false, run % 2 ? "0.4" : "0.2", run % 2 ? 0.4 : 0.2, "10", 10};
+    expectFrames("shared", inputs[run], f);
 }
 
 // An encoder that quits early: the frames meet a closed pipe.
@@ -843,7 +1064,7 @@ struct ErrorCase {
     std::vector<std::string> args;  // "@name" is a file in the test's folder
     const char* input;              // standard input, a file in the folder
     int status;
-    const char* message;
+    std::string message;
 };
 
 std::ostream& operator<<(std::ostream& os, const ErrorCase& c) { return os << c.name; }
@@ -860,6 +1081,9 @@ protected:
         fs::create_directory(dir_ / "old-frames");
         writeFile(at("old-frames/" + frameName(0)), "old", 3);
         writeFile(at("afile"), "x", 1);
+        writeFile(at("old-frames/frame-0100.png"), "old", 3);
+        writeFile(at("readonly.png"), "old", 3);
+        fs::permissions(dir_ / "readonly.png", fs::perms::owner_read | fs::perms::group_read);
         writeFile(at("big.bmp"), bmpHeader(40000, 30000));
         writeFile(at("empty.bmp"), bmpHeader(0, 5));
         writeFile(at("huge.png"), pngHeader(100000, 100000));
@@ -1032,7 +1256,27 @@ const ErrorCase kErrors[] = {
      "frame-0001.png: it is a FIFO, not a regular file"},
     {"FramesIntoADanglingLink", {"@in.png", "--frames", "@dangling"}, "", 1,
      "cannot write frames into @dangling: it is a symbolic link to a folder that does not exist"},
+#if !defined(_WIN32)
+    {"FolderNameTooLong", {"@in.png", "--frames", "@" + std::string(300, 'n')}, "", 1,
+     "cannot write frames into @" + std::string(300, 'n') + ": it cannot be opened: the name is too long"},
+#endif
     {"InputIsAFolder", {"@adir", "--raw"}, "", 1, "cannot read @adir: it is a folder"},
+    {"SheetOntoAReadOnlyFile", {"@in.png", "--sheet", "@readonly.png"}, "", 1,
+     "cannot write @readonly.png: it is read-only"},
+    {"NameWithControlCharacters", {"@in.png", "--sheet", "@no\nwhere/\x1b[31ms.png"}, "", 1,
+     "no\\nwhere/\\x1b[31ms.png: its folder"},
+    // The input is never an output, by whatever name, nor swept away.
+    {"SheetIsTheInput", {"@in.png", "--sheet", "@in.png"}, "", 2,
+     "--sheet @in.png is the input @in.png: the output would replace it"},
+    {"SheetIsTheInputByAnotherName", {"@./in.png", "--sheet", "@in.png"}, "", 2,
+     "is the input @./in.png"},
+    {"FrameIsTheInput", {"@old-frames/frame-0000.png", "--frames", "@old-frames"}, "", 2,
+     "frame-0000.png is the input"},
+    {"InputAmongEarlierFrames", {"@old-frames/frame-0100.png", "--frames", "@old-frames"}, "", 2,
+     "is one of the earlier frames in @old-frames, which this run removes"},
+    {"SheetIsOneOfTheFrames",
+     {"@in.png", "--frames", "@new", "--sheet", "@new/frame-0001.png", "--duration", "0.1"}, "", 2,
+     "--sheet @new/frame-0001.png is one of the frames this run writes"},
 #if defined(_WIN32)
     {"ModuleForAnotherMachine", {"@in.png", "--raw", "--module", "@other.dll"}, "", 1,
      sizeof(void*) == 4 ? "cannot load module @other.dll: a DLL for 64-bit x86-64, and this "

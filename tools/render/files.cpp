@@ -167,6 +167,7 @@ StagedFiles::~StagedFiles() {
             folders_[e.folder]->remove(e.temp);
         }
     }
+    folders_.clear();  // Windows removes no folder that is held open
     if (committed_) {
         return;
     }
