@@ -41,7 +41,7 @@ int main(int argc, char** rawArgv) {
                 flushStream(stdout, "standard output");
                 return 0;
             } else if (word == "--size") {
-                if (i + 1 == argc || !readSize(argv[++i], width, height) || width > kMaxSide ||
+                if (i + 1 == argc || !readDimensions(argv[++i], width, height) || width > kMaxSide ||
                     height > kMaxSide) {
                     throw UsageError("--size wants WIDTHxHEIGHT, each 1 to 8192");
                 }
