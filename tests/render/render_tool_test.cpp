@@ -663,26 +663,38 @@ INSTANTIATE_TEST_SUITE_P(RenderTool, Stops,
                                            StopCase{"TerminateWhileReading", SIGTERM, true}),
                          caseName);
 
-// A stream that never ends is read only as far as its first bytes decide.
+// A stream that never ends is read only as far as its first bytes decide:
+// a PNG or JPEG up to its end marker, or to where its structure breaks.
 TEST_F(Outputs, EndlessInputIsReadOnlyAsFarAsItsHeaderAllows) {
-    const Bytes png = vwrender::encodePicture(vwrender::view(patterned(4, 3)), Format::Png);
+    const Image input = patterned(4, 3);
+    const Bytes png = vwrender::encodePicture(vwrender::view(input), Format::Png);
+    const Bytes jpeg = vwrender::encodePicture(vwrender::view(input), Format::Jpeg);
+    Bytes claims4096(png.begin(), png.begin() + 33);  // its header, then zeros
+    claims4096[18] = 0x10, claims4096[19] = 0, claims4096[22] = 0x10, claims4096[23] = 0;
     const struct {
         Bytes head;
+        int status;
         const char* message;
-    } cases[] = {{Bytes(), "standard input: not a PNG, JPEG, BMP or TGA image"},
-                 {Bytes(png.begin(), png.begin() + 33), "bytes, more than any 4x3 PNG holds"}};
+    } cases[] = {{Bytes(), 1, "standard input: not a PNG, JPEG, BMP or TGA image"},
+                 {claims4096, 1, "cannot decode standard input"},
+                 {png, 0, ""},
+                 {jpeg, 0, ""}};
     for (const auto& c : cases) {
-        vwtest::Child tool(toolPath(), {"-", "--raw"}, setup(true));
+        vwtest::Child tool(toolPath(), {"-", "--time", "9", "--raw"}, setup(true));
         tool.feed(c.head);
         const Bytes zeros(1 << 20, 0);
         std::size_t fed = 0;
         for (; fed < (std::size_t{256} << 20); fed += zeros.size()) {
             if (!tool.feed(zeros)) break;
         }
+        if (c.status == 0) tool.closeInput();  // it waits for nothing more
         const vwtest::Outcome o = tool.wait();
-        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_EQ(o.status, c.status) << o.err;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
-        EXPECT_LT(fed, std::size_t{256} << 20) << "it read on past its bound";
+        EXPECT_LT(fed, std::size_t{16} << 20) << "it read on past the picture";
+        if (c.status == 0) {
+            EXPECT_EQ(o.out.size(), input.rgba.size());
+        }
     }
 }
 #endif
@@ -1088,6 +1100,14 @@ protected:
         writeFile(at("empty.bmp"), bmpHeader(0, 5));
         writeFile(at("huge.png"), pngHeader(100000, 100000));
         writeFile(at("huffman.jpg"), jpegWithHuffmanCounts(255));
+        for (const auto& [name, format] : {std::pair<const char*, Format>{"cut.bmp", Format::Bmp},
+                                           {"cut.tga", Format::Tga}}) {
+            const Bytes whole = vwrender::encodePicture(vwrender::view(patterned(16, 16)), format);
+            writeFile(at(name), Bytes(whole.begin(), whole.begin() + whole.size() / 2));
+        }
+        // An OS/2 header one byte short, claiming 65535x4607 pixels.
+        writeFile(at("os2.bmp"), Bytes{'B', 'M', 25, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0,
+                                       0, 0xFF, 0xFF, 0xFF, 0x11, 1, 0, 24});
         writeFile(at("short.rgba"), Bytes(12, 1));
         writeFile(at("long.rgba"), Bytes(17, 1));
         fs::create_directory(dir_ / "adir");
@@ -1221,6 +1241,13 @@ const ErrorCase kErrors[] = {
      "@huge.png: 100000x100000 pixels is too large for the module"},
     {"PictureWithNoPixels", {"@empty.bmp", "--raw"}, "", 1,
      "@empty.bmp: the picture is 0x5 pixels: nothing to fade"},
+    {"BmpCutShort", {"@cut.bmp", "--raw"}, "", 1,
+     "cannot decode @cut.bmp: the file ends early: its BMP header implies at least 1146 bytes, "
+     "the file holds 573"},
+    {"TgaCutShort", {"@cut.tga", "--raw"}, "", 1,
+     "cannot decode @cut.tga: the file ends early: its TGA header implies"},
+    {"BmpHeaderCutShort", {"@os2.bmp", "--raw"}, "", 1,
+     "cannot decode @os2.bmp: the file ends early: its BMP header implies at least 26 bytes"},
     {"JpegHuffmanTableOverflows", {"@huffman.jpg", "--raw"}, "", 1,
      "cannot decode @huffman.jpg: "},
     {"RawTooLargeForTheModule", {"-", "--size", "32768x32768", "--raw"}, "", 1,
