@@ -89,7 +89,9 @@ private:
     std::string path_;
     FileId id_;
     std::intptr_t handle_ = -1;  // the open folder
-    void* lock_ = nullptr;       // Windows: the folder's mutex
+#if defined(_WIN32)
+    void* lock_ = nullptr;  // the folder's mutex
+#endif
 };
 
 // A unique temporary name: short, so that it fits wherever the output's fits.
