@@ -924,13 +924,19 @@ TEST_F(Outputs, TrailingSeparatorKeepsTheFrames) {
     }
 }
 
+// The sheet may go into the frames folder the same run creates.
+TEST_F(Outputs, SheetInTheNewFramesFolder) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    expectDone(run({at("in.png"), "--frames", at("new"), "--sheet", pathIn("new", "s.png"),
+                    "--duration", "0.1", "--fps", "10"}));
+    EXPECT_EQ(frameFiles("new"), (std::set<std::string>{frameName(0), frameName(1), "s.png"}));
+}
+
+#if !defined(_WIN32)
 // A frames folder that cannot be written stops the run before it reads
 // its input: here a pipe that never ends.
 TEST_F(Outputs, UnwritableFolderIsNoticedBeforeTheInput) {
     fs::create_directory(dir_ / "locked");
-#if defined(_WIN32)
-    GTEST_SKIP() << "no folder that refuses new files here";
-#else
     if (std::system(("chattr +i " + at("locked") + " 2>/dev/null").c_str()) != 0) {
         GTEST_SKIP() << "chattr +i is not available here";
     }
@@ -940,10 +946,8 @@ TEST_F(Outputs, UnwritableFolderIsNoticedBeforeTheInput) {
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_NE(o.err.find("cannot write " + pathIn("locked", frameName(0))), std::string::npos)
         << o.err;
-#endif
 }
 
-#if !defined(_WIN32)
 // The folder is held from the start: swapped for a link to another folder
 // while the tool waits for its input, it still receives the frames, and
 // the link's target nothing.

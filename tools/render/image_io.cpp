@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -148,23 +149,24 @@ std::size_t impliedSize(Format format, const std::vector<std::uint8_t>& bytes) {
     const std::uint8_t* d = bytes.data();
     const std::size_t n = bytes.size();
     const auto clamp = [](double v) {
-        return v >= 1e18 ? static_cast<std::size_t>(-1) : static_cast<std::size_t>(v);
+        return v >= static_cast<double>(SIZE_MAX / 2) ? SIZE_MAX / 2 : static_cast<std::size_t>(v);
     };
     if (format == Format::Bmp) {
         if (n < 18) return 18;
         const std::uint32_t info = le32(d + 14);
-        const std::size_t headers = 14 + std::max<std::uint32_t>(info == 12 ? 12 : 40, info);
-        if (n < headers) return headers;
+        // In 64 bits: a header size near 2^32 must not wrap round to a small one.
+        const double headers = 14.0 + std::max<std::uint32_t>(info == 12 ? 12 : 40, info);
+        if (static_cast<double>(n) < headers) return clamp(headers);
         const bool os2 = info == 12;
         const double width = os2 ? le16(d + 18) : static_cast<double>(le32s(d + 18));
         const double height = os2 ? le16(d + 20) : std::abs(static_cast<double>(le32s(d + 22)));
         const std::uint32_t bits = le16(d + (os2 ? 24 : 28));
         const std::uint32_t compression = os2 ? 0 : le32(d + 30);
         if (compression != 0 && compression != 3 && compression != 6) {
-            return headers;  // run-length coded: its end marker is the decoder's to find
+            return clamp(headers);  // run-length coded: its end marker is the decoder's to find
         }
         const double row = std::floor((width * bits + 31) / 32) * 4;
-        return std::max(headers, clamp(le32(d + 10) + row * height));
+        return clamp(std::max(headers, le32(d + 10) + row * height));
     }
     if (format == Format::Tga && n >= 18) {
         const std::size_t pixelBytes = (d[16] + 7u) / 8;
