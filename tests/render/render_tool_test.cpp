@@ -1049,6 +1049,19 @@ TEST_F(Outputs, ClosedStandardOutput) {
     EXPECT_EQ(load("sheet.png").width, vwrender::layoutSheet(8, 8, 6, 3, 320).width);
 }
 
+// A temporary file of each frame waits for the commit, but not a
+// descriptor of each: a long clip fits a small descriptor limit.
+TEST_F(Outputs, ManyFramesFewDescriptors) {
+    save(patterned(2, 2), Format::Png, "in.png");
+    const vwtest::Outcome o = vwtest::runProgram(
+        "/usr/bin/prlimit",
+        {"--nofile=32", "--", toolPath(), at("in.png"), "--frames", at("frames"), "--duration",
+         "4", "--fps", "25"},
+        "", (io_ / "limited").string());
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(frameFiles("frames").size(), 101u);
+}
+
 // Past the file-size limit a write fails like any other: exit 1 with a
 // message, no temporary left, the earlier outputs as they were.
 TEST_F(Outputs, FileSizeLimitIsAFailure) {

@@ -48,24 +48,36 @@ private:
 
 namespace sys {
 
-std::string temporaryName() {
+namespace {
+
+std::string randomHex(int digits) {
     static std::mt19937_64 random([] {
         std::random_device device;
         const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
         return (std::uint64_t{device()} << 32) ^ device() ^ static_cast<std::uint64_t>(now);
     }());
-    static const char digits[] = "0123456789abcdef";
-    std::string name = ".veilwash-";
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
     std::uint64_t bits = random();
-    for (int i = 0; i < 16; ++i, bits >>= 4) {
-        name += digits[bits & 15];
+    for (int i = 0; i < digits; ++i, bits >>= 4) {
+        text += hex[bits & 15];
     }
-    return name + ".tmp";
+    return text;
 }
 
-bool isTemporaryName(const std::string& name) {
-    return name.size() == 30 && name.compare(0, 10, ".veilwash-") == 0 &&
-           name.compare(26, 4, ".tmp") == 0;
+}  // namespace
+
+const std::string& thisRun() {
+    static const std::string run = randomHex(8);
+    return run;
+}
+
+std::string temporaryName() { return ".veilwash-" + thisRun() + randomHex(8) + ".tmp"; }
+
+std::string temporaryRun(const std::string& name) {
+    const bool ours = name.size() == 30 && name.compare(0, 10, ".veilwash-") == 0 &&
+                      name.compare(26, 4, ".tmp") == 0;
+    return ours ? name.substr(10, 8) : std::string();
 }
 
 }  // namespace sys
@@ -289,6 +301,23 @@ void StagedFiles::fill(std::size_t slot, const std::vector<std::uint8_t>& bytes)
     const std::string shown = folders_[e.folder]->shown(e.name);
     sys::writeAll(e.handle, bytes.data(), bytes.size(), shown);
     sys::syncFile(e.handle, shown);
+    // The folder's first temporary stays open until the commit, and marks
+    // this run alive there; the others are closed, however many there are.
+    const bool first = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& o) {
+                           return o.folder == e.folder;
+                       }) - entries_.begin() == static_cast<std::ptrdiff_t>(slot);
+    if (!first) {
+        closeTemporary(e);
+    }
+}
+
+void StagedFiles::closeTemporary(Entry& e) {
+    const sys::Handle h = e.handle;
+    e.handle = sys::Handle{};
+    if (!sys::closeHandle(h)) {
+        throw Failure("cannot write " + folders_[e.folder]->shown(e.name) + ": " +
+                      std::strerror(errno));
+    }
 }
 
 void StagedFiles::sweep(const std::string& dir, bool (*ours)(const std::string& name)) {
@@ -325,8 +354,10 @@ void StagedFiles::place(Entry& e) {
         throw Failure("cannot write " + f.shown(e.name) + ": " +
                       (why.empty() ? "it is the input" : why));
     }
-    f.finishTemporary(e.handle, s, e.name);
-    e.handle = sys::Handle{};
+    if (s.kind == sys::Kind::Regular) {
+        f.copyMode(e.temp, e.name);
+    }
+    closeTemporary(e);
     e.kept = f.replaceKeeping(e.temp, e.name);
     e.placed = true;
 }
@@ -347,6 +378,23 @@ void StagedFiles::rollBack() {
     }
 }
 
+void StagedFiles::clearDeadRuns(sys::Folder& f) {
+    std::map<std::string, std::vector<std::string>> runs;
+    for (const std::string& name : f.list()) {
+        const std::string run = sys::temporaryRun(name);
+        if (!run.empty() && run != sys::thisRun()) {
+            runs[run].push_back(name);
+        }
+    }
+    for (const auto& [run, names] : runs) {
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return f.inUse(n); })) {
+            for (const std::string& n : names) {
+                f.remove(n);
+            }
+        }
+    }
+}
+
 void StagedFiles::commit() {
     checkStop();
     {
@@ -363,11 +411,7 @@ void StagedFiles::commit() {
         }
         try {
             for (const std::size_t i : order) {
-                for (const std::string& name : folders_[i]->list()) {
-                    if (sys::isTemporaryName(name)) {
-                        folders_[i]->removeIfDead(name);  // ours are held, and stay
-                    }
-                }
+                clearDeadRuns(*folders_[i]);
             }
             for (Entry& e : entries_) {
                 place(e);

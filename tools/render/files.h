@@ -118,6 +118,8 @@ private:
     std::pair<std::size_t, std::string> locate(const std::string& path);
     std::size_t folderIndex(const std::string& folder);
     std::vector<std::string> staleFiles(const Sweep& s);
+    void closeTemporary(Entry& e);
+    void clearDeadRuns(sys::Folder& f);
     void place(Entry& e);
     void rollBack();
 

@@ -102,11 +102,7 @@ void syncFile(Handle h, const std::string& shown) {
     }
 }
 
-void closeHandle(Handle h) {
-    if (h.fd >= 0) {
-        close(h.fd);
-    }
-}
+bool closeHandle(Handle h) { return h.fd < 0 || close(h.fd) == 0; }
 
 Folder::Folder(const std::string& path) : path_(path) {
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -183,29 +179,28 @@ Handle Folder::createTemporary(std::string& name, const std::string& forName) {
     return Handle{fd};
 }
 
-void Folder::finishTemporary(Handle h, const Status& like, const std::string& forName) {
-    if (like.kind == Kind::Regular) {
-        struct stat st {};
-        if (fstatat(static_cast<int>(handle_), forName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (fchown(h.fd, st.st_uid, st.st_gid) != 0) {
-                // Only root may give a file away: others keep it as their own.
-            }
-            fchmod(h.fd, st.st_mode & 07777);
-        }
+void Folder::copyMode(const std::string& name, const std::string& like) {
+    const int dir = static_cast<int>(handle_);
+    struct stat st {};
+    if (fstatat(dir, like.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+        return;
     }
-    if (close(h.fd) != 0) {
-        fail("cannot write", shown(forName), errno);
+    if (fchownat(dir, name.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+        // Only root may give a file away: others keep it as their own.
+    }
+    if (fchmodat(dir, name.c_str(), st.st_mode & 07777, 0) != 0) {
+        fail("cannot write", shown(like), errno);
     }
 }
 
-bool Folder::removeIfDead(const std::string& name) {
-    const int dir = static_cast<int>(handle_);
-    const int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+bool Folder::inUse(const std::string& name) {
+    const int fd = openat(static_cast<int>(handle_), name.c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
-    const bool dead = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                      flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool held = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     if (fd >= 0) close(fd);
-    return dead && unlinkat(dir, name.c_str(), 0) == 0;
+    return held;
 }
 
 std::string Folder::replaceKeeping(const std::string& from, const std::string& to) {

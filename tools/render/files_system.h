@@ -45,7 +45,8 @@ long readSome(Handle h, void* data, std::size_t size);
 void writeAll(Handle h, const void* data, std::size_t size, const std::string& shown);
 // Flushes what was written to the disk.
 void syncFile(Handle h, const std::string& shown);
-void closeHandle(Handle h);
+// True if it closed cleanly (or there was nothing to close).
+bool closeHandle(Handle h);
 
 class Folder {
 public:
@@ -66,14 +67,15 @@ public:
     void lock();
     void unlock();
 
-    // A new file of a unique name ".veilwash-*.tmp", held so that no other
-    // run takes it for a dead one's while this process lives.
+    // A new file of a unique name ".veilwash-RUN-*.tmp" (RUN: this process),
+    // open for writing; while any of a run's temporaries stays open, no
+    // other run takes that run for dead.
     Handle createTemporary(std::string& name, const std::string& forName);
-    // Given `like`'s mode (and owner where permitted) if it is a regular
-    // file, and closed.
-    void finishTemporary(Handle h, const Status& like, const std::string& forName);
-    // Removes a temporary whose process has ended; false if it lives.
-    bool removeIfDead(const std::string& name);
+    // Gives temporary `name` the mode (and owner, where permitted) of `like`,
+    // a regular file.
+    void copyMode(const std::string& name, const std::string& like);
+    // Whether a process holds `name` open as one of its temporaries.
+    bool inUse(const std::string& name);
 
     // `from` takes the place of `to` without a moment where `to` is missing;
     // what `to` was is kept under a new temporary name, returned (empty
@@ -94,9 +96,12 @@ private:
 #endif
 };
 
-// A unique temporary name: short, so that it fits wherever the output's fits.
+// A unique temporary name: short, so that it fits wherever the output's
+// fits. Every name of one process shares its run, which temporaryRun() of
+// a name gives back (empty if it is not such a name).
 std::string temporaryName();
-bool isTemporaryName(const std::string& name);
+std::string temporaryRun(const std::string& name);
+const std::string& thisRun();
 
 // Standard streams: descriptors 0 to 2 open (on /dev/null where one was
 // closed); true if standard output had been closed.

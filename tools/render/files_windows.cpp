@@ -90,9 +90,7 @@ void syncFile(Handle h, const std::string& shown) {
     }
 }
 
-void closeHandle(Handle h) {
-    if (h.fd >= 0) _close(h.fd);
-}
+bool closeHandle(Handle h) { return h.fd < 0 || _close(h.fd) == 0; }
 
 // Held without FILE_SHARE_DELETE, the folder cannot be renamed or replaced
 // by a link while the run lasts; its path then keeps naming it.
@@ -204,14 +202,17 @@ Handle Folder::createTemporary(std::string& name, const std::string& forName) {
     return Handle{fd};
 }
 
-void Folder::finishTemporary(Handle h, const Status&, const std::string& forName) {
-    if (_close(h.fd) != 0) {
-        throw Failure("cannot write " + shown(forName) + ": " + std::strerror(errno));
-    }
-}
+// ReplaceFileW gives the new file the old one's attributes itself.
+void Folder::copyMode(const std::string&, const std::string&) {}
 
-bool Folder::removeIfDead(const std::string& name) {
-    return status(name).kind == Kind::Regular && DeleteFileW(wpath(shown(name)).c_str()) != 0;
+bool Folder::inUse(const std::string& name) {
+    HANDLE h = CreateFileW(wpath(shown(name)).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+    CloseHandle(h);
+    return false;
 }
 
 // ReplaceFileW keeps the old file's attributes and security on the new one.
