@@ -292,6 +292,10 @@ std::size_t StagedFiles::reserve(const std::string& path) {
     e.folder = at.first;
     e.name = at.second;
     e.handle = folders_[e.folder]->createTemporary(e.temp, e.name);
+    // The folder's first temporary stays open until the commit, and marks
+    // this run alive there; the others are closed once written, however
+    // many there are.
+    e.anchor = anchored_.insert(e.folder).second;
     entries_.push_back(e);
     return entries_.size() - 1;
 }
@@ -301,12 +305,7 @@ void StagedFiles::fill(std::size_t slot, const std::vector<std::uint8_t>& bytes)
     const std::string shown = folders_[e.folder]->shown(e.name);
     sys::writeAll(e.handle, bytes.data(), bytes.size(), shown);
     sys::syncFile(e.handle, shown);
-    // The folder's first temporary stays open until the commit, and marks
-    // this run alive there; the others are closed, however many there are.
-    const bool first = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& o) {
-                           return o.folder == e.folder;
-                       }) - entries_.begin() == static_cast<std::ptrdiff_t>(slot);
-    if (!first) {
+    if (!e.anchor) {
         closeTemporary(e);
     }
 }

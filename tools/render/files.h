@@ -103,6 +103,7 @@ private:
         std::size_t folder;
         std::string name, temp, kept;
         sys::Handle handle;
+        bool anchor = false;  // open until the commit
         bool placed = false;
     };
     struct Sweep {
@@ -128,6 +129,7 @@ private:
     std::vector<std::unique_ptr<sys::Folder>> folders_;
     std::map<std::string, std::size_t> spellings_;
     std::set<std::pair<std::size_t, std::string>> claims_;
+    std::set<std::size_t> anchored_;  // folders with a temporary held open
     std::vector<Entry> entries_;
     std::vector<Sweep> sweeps_;
     std::vector<Removal> removed_;

@@ -227,7 +227,10 @@ std::string Folder::moveAside(const std::string& name) {
     const int dir = static_cast<int>(handle_);
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string aside = temporaryName();
-        if (renameat2(dir, name.c_str(), dir, aside.c_str(), RENAME_NOREPLACE) == 0) {
+        // Under the folder's lock only a stranger could take the name; a file
+        // system without RENAME_NOREPLACE gets a plain rename.
+        if (renameat2(dir, name.c_str(), dir, aside.c_str(), RENAME_NOREPLACE) == 0 ||
+            (errno == EINVAL && renameat(dir, name.c_str(), dir, aside.c_str()) == 0)) {
             return aside;
         }
         if (errno != EEXIST) break;

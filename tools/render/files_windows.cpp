@@ -246,7 +246,22 @@ bool Folder::remove(const std::string& name) {
     return DeleteFileW(wpath(shown(name)).c_str()) != 0;
 }
 
-bool openStandardStreams() { return false; }
+bool openStandardStreams() {
+    bool outputClosed = false;
+    for (int fd = 0; fd <= 2; ++fd) {
+        // -2: the process was started without this handle.
+        const std::intptr_t h = _get_osfhandle(fd);
+        if (h == -1 || h == -2) {
+            const int nul = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+            if (nul >= 0 && nul != fd) {
+                _dup2(nul, fd);
+                _close(nul);
+            }
+            outputClosed = outputClosed || fd == 1;
+        }
+    }
+    return outputClosed;
+}
 
 void setBinary(int fd) { _setmode(fd, _O_BINARY); }
 
