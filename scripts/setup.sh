@@ -9,7 +9,7 @@ need=(build-essential cmake ninja-build git pkg-config
       g++-mingw-w64-i686-posix binutils-mingw-w64-i686
       g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
       clang llvm libclang-rt-dev valgrind libstb-dev libfast-float-dev
-      libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev
+      libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libexif-dev
       wine wine32:i386 wine64 xauth
       frei0r-plugins-dev ffmpeg melt gstreamer1.0-tools
       gstreamer1.0-plugins-base gstreamer1.0-plugins-bad locales hyperfine

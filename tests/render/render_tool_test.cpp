@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -24,6 +26,7 @@
 
 #if defined(VEILWASH_RENDER_SYSTEM_CODECS)
 #  include <png.h>
+#  include <turbojpeg.h>
 #endif
 
 #include "files.h"
@@ -34,8 +37,11 @@
 #include "test_card.h"
 
 #if !defined(_WIN32)
+#  include <fcntl.h>
+#  include <sys/file.h>
 #  include <sys/stat.h>
 #  include <sys/sysmacros.h>
+#  include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -153,6 +159,11 @@ protected:
         // the test and the tool make.
         dir_ = fs::path("scratch") / name;
         io_ = fs::path("scratch") / (name + ".io");
+        // Windows removes no read-only file, and an earlier run leaves some.
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+            fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+        }
         fs::remove_all(dir_);
         fs::remove_all(io_);
         fs::create_directories(dir_);
@@ -464,6 +475,119 @@ TEST_F(RenderTool, SheetTileOfAVeryWideFrame) {
     }
 }
 
+#if defined(VEILWASH_RENDER_SYSTEM_CODECS)
+// ---------------------------------------------------------------------------
+// Pictures as cameras and print shops write them
+
+// An APP1 segment holding only an EXIF orientation, big-endian.
+Bytes withOrientation(const Bytes& jpeg, std::uint8_t orientation) {
+    const Bytes app1 = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0,          // 2 + 6 bytes
+                        'M', 'M', 0, 42, 0, 0, 0, 8,                            // TIFF header
+                        0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, orientation, 0, 0,  // one entry
+                        0, 0, 0, 0};                                            // no next IFD
+    Bytes out = jpeg;  // the start of image, then the segment
+    out.insert(out.begin() + 2, app1.begin(), app1.end());
+    return out;
+}
+
+// Each EXIF orientation turns the stored rows upright: output pixel (X, Y)
+// is stored pixel source(X, Y) of a w x h picture.
+TEST_F(RenderTool, JpegOrientationIsApplied) {
+    const Bytes stored = vwrender::encodePicture(vwrender::view(vwrender::makeTestCard(16, 8)),
+                                                 Format::Jpeg);
+    const Image plain = vwrender::decodePicture(stored, "plain");
+    constexpr int w = 16, h = 8;
+    using Source = std::pair<int, int> (*)(int, int);
+    const Source sources[] = {
+        [](int x, int y) { return std::make_pair(x, y); },
+        [](int x, int y) { return std::make_pair(w - 1 - x, y); },
+        [](int x, int y) { return std::make_pair(w - 1 - x, h - 1 - y); },
+        [](int x, int y) { return std::make_pair(x, h - 1 - y); },
+        [](int x, int y) { return std::make_pair(y, x); },
+        [](int x, int y) { return std::make_pair(y, h - 1 - x); },
+        [](int x, int y) { return std::make_pair(w - 1 - y, h - 1 - x); },
+        [](int x, int y) { return std::make_pair(w - 1 - y, x); },
+    };
+    for (int o = 1; o <= 8; ++o) {
+        const Image turned = vwrender::decodePicture(withOrientation(stored, o), "turned");
+        ASSERT_EQ(turned.width, o >= 5 ? h : w) << o;
+        ASSERT_EQ(turned.height, o >= 5 ? w : h) << o;
+        for (int y = 0; y < turned.height; ++y) {
+            for (int x = 0; x < turned.width; ++x) {
+                const auto [sx, sy] = sources[o - 1](x, y);
+                ASSERT_EQ(0, std::memcmp(&turned.rgba[(y * turned.width + x) * 4],
+                                         &plain.rgba[(sy * w + sx) * 4], 4))
+                    << "orientation " << o << " at " << x << "," << y;
+            }
+        }
+    }
+    // Through the tool: a portrait stays a portrait.
+    writeFile(at("portrait.jpg"), withOrientation(stored, 6));
+    expectDone(run({at("portrait.jpg"), "--time", "2", "--frames", at("frames")}));
+    const Image frame = load("frames/" + frameName(0));
+    EXPECT_EQ(std::make_pair(frame.width, frame.height), std::make_pair(h, w));
+}
+
+// A CMYK picture as a YCCK JPEG, the way print software stores it: read
+// as the colour C * K, M * K, Y * K (Adobe's inverted values).
+TEST_F(RenderTool, CmykJpegIsRead) {
+    const std::uint8_t cmyk[4] = {250, 128, 40, 200};
+    Bytes pixels;
+    for (int i = 0; i < 16 * 16; ++i) pixels.insert(pixels.end(), cmyk, cmyk + 4);
+    tjhandle tj = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(tj, pixels.data(), 16, 64, 16, TJPF_CMYK, &out, &size, TJSAMP_444, 100, 0), 0);
+    const Bytes jpeg(out, out + size);
+    tjFree(out);
+    tjDestroy(tj);
+    writeFile(at("cmyk.jpg"), jpeg);
+    const Image image = load("cmyk.jpg");
+    ASSERT_EQ(image.width, 16);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(image.rgba[c], cmyk[c] * cmyk[3] / 255.0, 2.0) << c;
+    }
+    EXPECT_EQ(image.rgba[3], 255);
+    expectDone(run({at("cmyk.jpg"), "--sheet", at("sheet.png")}));
+}
+
+// 16-bit samples come out as the nearest 8-bit value, not cut to their
+// high byte.
+TEST_F(RenderTool, SixteenBitPngIsRounded) {
+    constexpr int kWidth = 1024;
+    std::vector<std::uint16_t> samples(kWidth * 4);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::uint16_t>(i * 64 + (i % 3) * 21);  // 0 .. 65535 and between
+    }
+    samples.back() = 65535;
+    {
+        FILE* f = std::fopen(at("deep.png").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
+        png_init_io(png, f);
+        png_set_IHDR(png, info, kWidth, 1, 16, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        Bytes row;
+        for (std::uint16_t v : samples) {
+            row.push_back(static_cast<std::uint8_t>(v >> 8));
+            row.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        }
+        png_write_row(png, row.data());
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+    }
+    const Image image = load("deep.png");
+    ASSERT_EQ(image.rgba.size(), samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        ASSERT_EQ(image.rgba[i], (samples[i] * 255u + 32767) / 65535) << "sample " << samples[i];
+    }
+}
+#endif
+
 #if defined(VEILWASH_RENDER_SYSTEM_CODECS) && !defined(VEILWASH_SANITIZED_BUILD)
 // A valid picture whose pixels do not fit the memory the tool may take: the
 // message names memory, not a reason a decoder left from something else.
@@ -550,8 +674,10 @@ protected:
     // Waits for the tool's first temporary file in `folder`.
     bool temporaryAppears(const std::string& folder) {
         for (int tries = 0; tries < 2000; ++tries) {
-            for (const auto& e : fs::directory_iterator(dir_ / folder)) {
-                if (e.path().filename().string()[0] == '.') return true;
+            std::error_code ec;  // the tool may not have made the folder yet
+            for (fs::directory_iterator it(dir_ / folder, ec), end; !ec && it != end;
+                 it.increment(ec)) {
+                if (it->path().filename().string()[0] == '.') return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -643,30 +769,46 @@ TEST_P(Stops, LeaveEarlierOutputsAndNoTemporaryFiles) {
 INSTANTIATE_TEST_SUITE_P(RenderTool, Stops,
                          ::testing::Values(StopCase{"InterruptWhileWriting", SIGINT, false},
                                            StopCase{"TerminateWhileWriting", SIGTERM, false},
+                                           StopCase{"CpuLimitWhileWriting", SIGXCPU, false},
+                                           StopCase{"User1WhileWriting", SIGUSR1, false},
+                                           StopCase{"User2WhileReading", SIGUSR2, true},
+                                           StopCase{"AlarmWhileReading", SIGALRM, true},
                                            StopCase{"InterruptWhileReading", SIGINT, true},
                                            StopCase{"TerminateWhileReading", SIGTERM, true}),
                          caseName);
 
-// A stream that never ends is read only as far as its first bytes decide.
+// A stream that never ends is read only as far as its first bytes decide:
+// a PNG or JPEG up to its end marker, or to where its structure breaks.
 TEST_F(Outputs, EndlessInputIsReadOnlyAsFarAsItsHeaderAllows) {
-    const Bytes png = vwrender::encodePicture(vwrender::view(patterned(4, 3)), Format::Png);
+    const Image input = patterned(4, 3);
+    const Bytes png = vwrender::encodePicture(vwrender::view(input), Format::Png);
+    const Bytes jpeg = vwrender::encodePicture(vwrender::view(input), Format::Jpeg);
+    Bytes claims4096(png.begin(), png.begin() + 33);  // its header, then zeros
+    claims4096[18] = 0x10, claims4096[19] = 0, claims4096[22] = 0x10, claims4096[23] = 0;
     const struct {
         Bytes head;
+        int status;
         const char* message;
-    } cases[] = {{Bytes(), "standard input: not a PNG, JPEG, BMP or TGA image"},
-                 {Bytes(png.begin(), png.begin() + 33), "bytes, more than any 4x3 PNG holds"}};
+    } cases[] = {{Bytes(), 1, "standard input: not a PNG, JPEG, BMP or TGA image"},
+                 {claims4096, 1, "cannot decode standard input"},
+                 {png, 0, ""},
+                 {jpeg, 0, ""}};
     for (const auto& c : cases) {
-        vwtest::Child tool(toolPath(), {"-", "--raw"}, setup(true));
+        vwtest::Child tool(toolPath(), {"-", "--time", "9", "--raw"}, setup(true));
         tool.feed(c.head);
         const Bytes zeros(1 << 20, 0);
         std::size_t fed = 0;
         for (; fed < (std::size_t{256} << 20); fed += zeros.size()) {
             if (!tool.feed(zeros)) break;
         }
+        if (c.status == 0) tool.closeInput();  // it waits for nothing more
         const vwtest::Outcome o = tool.wait();
-        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_EQ(o.status, c.status) << o.err;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
-        EXPECT_LT(fed, std::size_t{256} << 20) << "it read on past its bound";
+        EXPECT_LT(fed, std::size_t{16} << 20) << "it read on past the picture";
+        if (c.status == 0) {
+            EXPECT_EQ(o.out.size(), input.rgba.size());
+        }
     }
 }
 #endif
@@ -760,6 +902,211 @@ TEST_F(Outputs, LongAndNonAsciiNames) {
     const vwtest::Outcome o = tool.wait();
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(fs::is_regular_file(dir_ / fs::u8path(out)));
+}
+
+// A folder named with a trailing separator is the same folder: the frames
+// this run writes there are never taken for earlier ones and removed.
+TEST_F(Outputs, TrailingSeparatorKeepsTheFrames) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    const Fade f{true, false, "0.2", 0.2, "10", 10};
+#if defined(_WIN32)
+    const char* const separators[] = {"/", "\\"};
+#else
+    const char* const separators[] = {"/", "//"};
+#endif
+    for (const char* sep : separators) {
+        expectDone(run({at("in.png"), "--frames", at("frames") + sep, "--duration", "0.5",
+                        "--fps", "10"}));
+        expectDone(run({at("in.png"), "--frames", at("frames") + sep, "--duration", "0.2",
+                        "--fps", "10"}));
+        expectFrames("frames", patterned(4, 4), f);
+    }
+}
+
+// The sheet may go into the frames folder the same run creates.
+TEST_F(Outputs, SheetInTheNewFramesFolder) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    expectDone(run({at("in.png"), "--frames", at("new"), "--sheet", pathIn("new", "s.png"),
+                    "--duration", "0.1", "--fps", "10"}));
+    EXPECT_EQ(frameFiles("new"), (std::set<std::string>{frameName(0), frameName(1), "s.png"}));
+}
+
+#if !defined(_WIN32)
+// A frames folder that cannot be written stops the run before it reads
+// its input: here a pipe that never ends.
+TEST_F(Outputs, UnwritableFolderIsNoticedBeforeTheInput) {
+    fs::create_directory(dir_ / "locked");
+    if (std::system(("chattr +i " + at("locked") + " 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "chattr +i is not available here";
+    }
+    vwtest::Child tool(toolPath(), {"-", "--frames", at("locked")}, setup(true));
+    const vwtest::Outcome o = tool.wait();
+    std::system(("chattr -i " + at("locked")).c_str());
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("cannot write " + pathIn("locked", frameName(0))), std::string::npos)
+        << o.err;
+}
+
+// The folder is held from the start: swapped for a link to another folder
+// while the tool waits for its input, it still receives the frames, and
+// the link's target nothing.
+TEST_F(Outputs, FolderSwappedForALinkRedirectsNothing) {
+    const Image input = patterned(16, 16, 9);
+    fs::create_directory(dir_ / "elsewhere");
+    writeFile(at("elsewhere/" + frameName(7)), "keep", 4);
+    vwtest::Child tool(toolPath(),
+                       {"-", "--size", "16x16", "--frames", at("frames"), "--duration", "0.2",
+                        "--fps", "10"},
+                       setup(true));
+    ASSERT_TRUE(temporaryAppears("frames"));
+    fs::rename(dir_ / "frames", dir_ / "moved");
+    fs::create_directory_symlink("elsewhere", dir_ / "frames");
+    tool.feed(input.rgba);
+    tool.closeInput();
+    expectDone(tool.wait());
+    EXPECT_EQ(frameFiles("elsewhere"), std::set<std::string>{frameName(7)});
+    EXPECT_EQ(readFile(at("elsewhere/" + frameName(7))), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(frameFiles("moved"),
+              (std::set<std::string>{frameName(0), frameName(1), frameName(2)}));
+}
+
+// Replaced in place without hard links: a watcher that looks all the time
+// never finds the sheet or a frame missing.
+TEST_F(Outputs, ReplacedOutputsAreNeverMissing) {
+    earlierRun();
+    std::atomic<bool> done{false};
+    std::atomic<int> missing{0}, looks{0};
+    std::thread watcher([&] {
+        const std::string names[] = {at("sheet.png"), at("frames/" + frameName(0)),
+                                     at("frames/" + frameName(1))};
+        while (!done) {
+            for (const std::string& n : names) {
+                struct stat st {};
+                if (lstat(n.c_str(), &st) != 0) ++missing;
+                ++looks;
+            }
+        }
+    });
+    for (int r = 0; r < 20; ++r) {
+        expectDone(run({at("in.png"), "--sheet", at("sheet.png"), "--frames", at("frames"),
+                        "--duration", "0.1", "--fps", "10", "--fade", r % 2 ? "in" : "out"}));
+    }
+    done = true;
+    watcher.join();
+    EXPECT_GT(looks.load(), 0);
+    EXPECT_EQ(missing.load(), 0);
+}
+
+// A replaced file keeps its mode; one that no one may write is refused.
+TEST_F(Outputs, ReplacedFilesKeepTheirMode) {
+    earlierRun();
+    chmod(at("sheet.png").c_str(), 0600);
+    chmod(at("frames/" + frameName(1)).c_str(), 0640);
+    expectDone(run({at("in.png"), "--sheet", at("sheet.png"), "--frames", at("frames"),
+                    "--duration", "0.1", "--fps", "10", "--fade", "out"}));
+    struct stat sheet {}, frame {};
+    ASSERT_EQ(stat(at("sheet.png").c_str(), &sheet), 0);
+    ASSERT_EQ(stat(at("frames/" + frameName(1)).c_str(), &frame), 0);
+    EXPECT_EQ(sheet.st_mode & 07777, 0600u);
+    EXPECT_EQ(frame.st_mode & 07777, 0640u);
+}
+
+// Temporaries of runs that died are removed by the next run into their
+// folder; one whose run lives (its lock held, here by the test) stays.
+TEST_F(Outputs, DeadRunsTemporariesAreCleared) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    fs::create_directory(dir_ / "frames");
+    const std::string dead[] = {"frames/.veilwash-0123456789abcdef.tmp",
+                                ".veilwash-fedcba9876543210.tmp"};
+    for (const std::string& d : dead) writeFile(at(d), "old", 3);
+    const std::string live = "frames/.veilwash-00000000000000aa.tmp";
+    writeFile(at(live), "live", 4);
+    const int held = open(at(live).c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    expectDone(run({at("in.png"), "--sheet", at("sheet.png"), "--frames", at("frames"),
+                    "--duration", "0.1", "--fps", "10"}));
+    close(held);
+    for (const std::string& d : dead) EXPECT_FALSE(fs::exists(at(d))) << d;
+    EXPECT_TRUE(fs::exists(at(live)));
+}
+
+// Standard output closed: nothing may take descriptor 1 for it, and a
+// stream to it is refused before anything is written.
+TEST_F(Outputs, ClosedStandardOutput) {
+    save(patterned(8, 8), Format::Png, "in.png");
+    const auto closed = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" >&-", toolPath()};
+        shell.insert(shell.end(), args.begin(), args.end());
+        return vwtest::runProgram("/bin/sh", shell, "", (io_ / "closed").string());
+    };
+    const vwtest::Outcome raw = closed({at("in.png"), "--raw", "--sheet", at("raw.png")});
+    EXPECT_EQ(raw.status, 1) << raw.err;
+    EXPECT_NE(raw.err.find("standard output is closed"), std::string::npos) << raw.err;
+    EXPECT_FALSE(fs::exists(at("raw.png")));
+    const vwtest::Outcome sheet = closed({at("in.png"), "--sheet", at("sheet.png")});
+    EXPECT_EQ(sheet.status, 0) << sheet.err;
+    EXPECT_EQ(load("sheet.png").width, vwrender::layoutSheet(8, 8, 6, 3, 320).width);
+}
+
+// A temporary file of each frame waits for the commit, but not a
+// descriptor of each: a long clip fits a small descriptor limit.
+TEST_F(Outputs, ManyFramesFewDescriptors) {
+    save(patterned(2, 2), Format::Png, "in.png");
+    const vwtest::Outcome o = vwtest::runProgram(
+        "/usr/bin/prlimit",
+        {"--nofile=32", "--", toolPath(), at("in.png"), "--frames", at("frames"), "--duration",
+         "4", "--fps", "25"},
+        "", (io_ / "limited").string());
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(frameFiles("frames").size(), 101u);
+}
+
+// Past the file-size limit a write fails like any other: exit 1 with a
+// message, no temporary left, the earlier outputs as they were.
+TEST_F(Outputs, FileSizeLimitIsAFailure) {
+    earlierRun();
+    save(patterned(256, 256), Format::Png, "big.png");
+    const auto before = contents();
+    const vwtest::Outcome o = vwtest::runProgram(
+        "/usr/bin/prlimit",
+        {"--fsize=100000", "--", toolPath(), at("big.png"), "--sheet", at("sheet.png"),
+         "--frames", at("frames"), "--duration", "0.1", "--fps", "10"},
+        "", (io_ / "limited").string());
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("File too large"), std::string::npos) << o.err;
+    EXPECT_EQ(contents(), before);
+}
+#endif
+
+// Runs of two lengths onto one folder at once: each exits 0, and the folder
+// then holds one run's whole set of frames, nothing of any other.
+TEST_F(Outputs, ConcurrentRunsOfTwoLengthsLeaveOneWholeSet) {
+    constexpr int kRuns = 32;
+    std::vector<Image> inputs;
+    std::vector<std::unique_ptr<vwtest::Child>> tools;
+    for (int r = 0; r < kRuns; ++r) {
+        inputs.push_back(patterned(8, 8, 200 + r));
+        save(inputs.back(), Format::Png, "in" + std::to_string(r) + ".png");
+    }
+    for (int r = 0; r < kRuns; ++r) {
+        tools.push_back(std::make_unique<vwtest::Child>(
+            toolPath(),
+            std::vector<std::string>{at("in" + std::to_string(r) + ".png"), "--fade", "out",
+                                     "--frames", at("shared"), "--duration",
+                                     r % 2 ? "0.4" : "0.2", "--fps", "10"},
+            setup()));
+    }
+    for (auto& t : tools) {
+        const vwtest::Outcome o = t->wait();
+        EXPECT_EQ(o.status, 0) << o.err;
+    }
+    // Frame 0 of a fade-out is the input itself: it names the run.
+    const Image first = load("shared/" + frameName(0));
+    int run = 0;
+    while (run < kRuns && inputs[run].rgba != first.rgba) ++run;
+    ASSERT_LT(run, kRuns) << "frame 0 is no run's";
+    const Fade f{false, false, run % 2 ? "0.4" : "0.2", run % 2 ? 0.4 : 0.2, "10", 10};
+    expectFrames("shared", inputs[run], f);
 }
 
 // An encoder that quits early: the frames meet a closed pipe.
@@ -859,7 +1206,7 @@ struct ErrorCase {
     std::vector<std::string> args;  // "@name" is a file in the test's folder
     const char* input;              // standard input, a file in the folder
     int status;
-    const char* message;
+    std::string message;
 };
 
 std::ostream& operator<<(std::ostream& os, const ErrorCase& c) { return os << c.name; }
@@ -876,10 +1223,21 @@ protected:
         fs::create_directory(dir_ / "old-frames");
         writeFile(at("old-frames/" + frameName(0)), "old", 3);
         writeFile(at("afile"), "x", 1);
+        writeFile(at("old-frames/frame-0100.png"), "old", 3);
+        writeFile(at("readonly.png"), "old", 3);
+        fs::permissions(dir_ / "readonly.png", fs::perms::owner_read | fs::perms::group_read);
         writeFile(at("big.bmp"), bmpHeader(40000, 30000));
         writeFile(at("empty.bmp"), bmpHeader(0, 5));
         writeFile(at("huge.png"), pngHeader(100000, 100000));
         writeFile(at("huffman.jpg"), jpegWithHuffmanCounts(255));
+        for (const auto& [name, format] : {std::pair<const char*, Format>{"cut.bmp", Format::Bmp},
+                                           {"cut.tga", Format::Tga}}) {
+            const Bytes whole = vwrender::encodePicture(vwrender::view(patterned(16, 16)), format);
+            writeFile(at(name), Bytes(whole.begin(), whole.begin() + whole.size() / 2));
+        }
+        // An OS/2 header one byte short, claiming 65535x4607 pixels.
+        writeFile(at("os2.bmp"), Bytes{'B', 'M', 25, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0,
+                                       0, 0xFF, 0xFF, 0xFF, 0x11, 1, 0, 24});
         writeFile(at("short.rgba"), Bytes(12, 1));
         writeFile(at("long.rgba"), Bytes(17, 1));
         fs::create_directory(dir_ / "adir");
@@ -1013,6 +1371,13 @@ const ErrorCase kErrors[] = {
      "@huge.png: 100000x100000 pixels is too large for the module"},
     {"PictureWithNoPixels", {"@empty.bmp", "--raw"}, "", 1,
      "@empty.bmp: the picture is 0x5 pixels: nothing to fade"},
+    {"BmpCutShort", {"@cut.bmp", "--raw"}, "", 1,
+     "cannot decode @cut.bmp: the file ends early: its BMP header implies at least 1146 bytes, "
+     "the file holds 573"},
+    {"TgaCutShort", {"@cut.tga", "--raw"}, "", 1,
+     "cannot decode @cut.tga: the file ends early: its TGA header implies"},
+    {"BmpHeaderCutShort", {"@os2.bmp", "--raw"}, "", 1,
+     "cannot decode @os2.bmp: the file ends early: its BMP header implies at least 26 bytes"},
     {"JpegHuffmanTableOverflows", {"@huffman.jpg", "--raw"}, "", 1,
      "cannot decode @huffman.jpg: "},
     {"RawTooLargeForTheModule", {"-", "--size", "32768x32768", "--raw"}, "", 1,
@@ -1048,7 +1413,27 @@ const ErrorCase kErrors[] = {
      "frame-0001.png: it is a FIFO, not a regular file"},
     {"FramesIntoADanglingLink", {"@in.png", "--frames", "@dangling"}, "", 1,
      "cannot write frames into @dangling: it is a symbolic link to a folder that does not exist"},
+#if !defined(_WIN32)
+    {"FolderNameTooLong", {"@in.png", "--frames", "@" + std::string(300, 'n')}, "", 1,
+     "cannot write frames into @" + std::string(300, 'n') + ": it cannot be opened: the name is too long"},
+#endif
     {"InputIsAFolder", {"@adir", "--raw"}, "", 1, "cannot read @adir: it is a folder"},
+    {"SheetOntoAReadOnlyFile", {"@in.png", "--sheet", "@readonly.png"}, "", 1,
+     "cannot write @readonly.png: it is read-only"},
+    {"NameWithControlCharacters", {"@in.png", "--sheet", "@no\nwhere/\x1b[31ms.png"}, "", 1,
+     "no\\nwhere/\\x1b[31ms.png: its folder"},
+    // The input is never an output, by whatever name, nor swept away.
+    {"SheetIsTheInput", {"@in.png", "--sheet", "@in.png"}, "", 2,
+     "--sheet @in.png is the input @in.png: the output would replace it"},
+    {"SheetIsTheInputByAnotherName", {"@./in.png", "--sheet", "@in.png"}, "", 2,
+     "is the input @./in.png"},
+    {"FrameIsTheInput", {"@old-frames/frame-0000.png", "--frames", "@old-frames"}, "", 2,
+     "frame-0000.png is the input"},
+    {"InputAmongEarlierFrames", {"@old-frames/frame-0100.png", "--frames", "@old-frames"}, "", 2,
+     "is one of the earlier frames in @old-frames, which this run removes"},
+    {"SheetIsOneOfTheFrames",
+     {"@in.png", "--frames", "@new", "--sheet", "@new/frame-0001.png", "--duration", "0.1"}, "", 2,
+     "--sheet @new/frame-0001.png is one of the frames this run writes"},
 #if defined(_WIN32)
     {"ModuleForAnotherMachine", {"@in.png", "--raw", "--module", "@other.dll"}, "", 1,
      sizeof(void*) == 4 ? "cannot load module @other.dll: a DLL for 64-bit x86-64, and this "

@@ -46,7 +46,7 @@ TEST(ToolNumbers, SizesAreTwoPositiveCounts) {
     };
     for (const auto& c : cases) {
         std::int32_t w = -1, h = -1;
-        EXPECT_EQ(readSize(c.text, w, h), c.ok) << c.text;
+        EXPECT_EQ(readDimensions(c.text, w, h), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(w, c.w) << c.text;
             EXPECT_EQ(h, c.h) << c.text;

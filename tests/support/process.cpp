@@ -6,6 +6,7 @@
 #include <string>
 
 #include "module_loader.h"
+#include "windows_text.h"
 
 #if defined(_WIN32)
 #  include <windows.h>

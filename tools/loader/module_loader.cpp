@@ -6,6 +6,8 @@
 
 #if defined(_WIN32)
 #  include <windows.h>
+
+#  include "windows_text.h"
 #else
 #  include <dlfcn.h>
 #  include <unistd.h>
@@ -41,14 +43,6 @@ constexpr auto kEntryPoints = std::make_tuple(
     entry("mfilter_setParam", &Api::setParam));
 
 #if defined(_WIN32)
-std::string utf8(const wchar_t* text, std::size_t size) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), &out[0], n, nullptr, nullptr);
-    return out;
-}
-
 // The machine a PE file is built for, from its header; empty if unknown.
 std::string machineOf(const std::wstring& path) {
     HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -88,21 +82,13 @@ std::string lastSystemError(const std::wstring& path) {
             return "a DLL for " + machine + ", and this program is " + own + number;
         }
     }
-    wchar_t text[512] = {0};
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             code, 0, text, 512, nullptr);
-    // System messages end in ".\r\n"; the caller wants one line.
-    while (n > 0 && (text[n - 1] == L'\n' || text[n - 1] == L'\r' || text[n - 1] == L' ' ||
-                     text[n - 1] == L'.')) {
-        text[--n] = L'\0';
-    }
-    std::string out = n > 0 ? utf8(text, n) : std::string("error");
+    std::string out = systemMessage(code);
     // Some texts leave a place for the file's name.
     const std::size_t insert = out.find("%1");
     if (insert != std::string::npos) {
         out.replace(insert, 2, "the module");
     }
-    return out + number;
+    return out;
 }
 #endif
 
@@ -159,15 +145,6 @@ bool resolve(void* handle, const std::string& module, const char* name, Fn& out,
 const std::array<const char*, 11> kEntryPointNames = std::apply(
     [](auto... e) { return std::array<const char*, sizeof...(e)>{e.name...}; }, kEntryPoints);
 
-#if defined(_WIN32)
-std::wstring wide(const std::string& text) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
-    return out;
-}
-#endif
 
 void* loadModule(const std::string& path, Api& out, std::string& error,
                  const std::string& shownAs) {
@@ -209,7 +186,7 @@ std::string executableDir() {
     if (n == 0 || n >= buffer.size()) {
         return std::string();
     }
-    std::string p = utf8(buffer.data(), n);
+    std::string p = utf8(std::wstring(buffer.data(), n));
     if (p.compare(0, 4, "\\\\?\\") == 0) {
         p.erase(0, 4);
     }

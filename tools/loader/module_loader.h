@@ -34,11 +34,6 @@ void* loadModule(const std::string& path, Api& out, std::string& error,
                  const std::string& shownAs = std::string());
 void unloadModule(void* handle);
 
-#if defined(_WIN32)
-// UTF-8 text as the wide characters Windows' own functions take.
-std::wstring wide(const std::string& text);
-#endif
-
 // The folder of the running executable (UTF-8), without a trailing
 // separator; empty if the system does not tell it.
 std::string executableDir();

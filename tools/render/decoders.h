@@ -27,7 +27,18 @@ std::vector<std::uint8_t> encodeJpeg(const FrameView& frame, int quality);
 // stb_image, for what no system library serves.
 Image decodeStb(const std::vector<std::uint8_t>& bytes, const std::string& name);
 
-// stb_image's own test for a TGA header, and the size it gives.
-bool stbTgaInfo(const std::vector<std::uint8_t>& bytes, std::int32_t& width, std::int32_t& height);
+// Whether stb_image knows the format (of those it decodes here), and the
+// size its header gives.
+bool stbInfo(const std::vector<std::uint8_t>& bytes, std::int32_t& width, std::int32_t& height);
+
+// A 16-bit sample as the nearest 8-bit one.
+inline std::uint8_t roundTo8Bits(std::uint16_t v) {
+    return static_cast<std::uint8_t>((std::uint32_t{v} * 255 + 32767) / 65535);
+}
+
+#if defined(VEILWASH_RENDER_SYSTEM_CODECS)
+// The EXIF orientation of a JPEG (1 to 8), 1 when it has none.
+int jpegOrientation(const std::vector<std::uint8_t>& bytes);
+#endif
 
 }  // namespace vwrender

@@ -2,29 +2,30 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <new>
 
 #include <stb_image_write.h>
 
+#include "veilwash.h"
+
 #include "decoders.h"
 #include "errors.h"
 #include "files.h"
+#include "orientation.h"
 
 namespace vwrender {
 namespace {
 
-constexpr std::int32_t kModuleMaxWidth = INT32_MAX / 4;
+constexpr std::int64_t kMaxWidth = VEILWASH_MAX_ROW_BYTES / 4;
 constexpr int kJpegQuality = 95;
 
 // What a header may take before the picture's size is known, and what a
 // file may hold beyond its pixels (metadata, a colour profile).
 constexpr std::size_t kHeaderSlack = std::size_t{16} << 20;
 constexpr std::size_t kReadChunk = std::size_t{64} << 10;
-
-std::string displayName(const std::string& path) {
-    return path == "-" ? std::string("standard input") : path;
-}
 
 std::string pixels(std::int64_t width, std::int64_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
@@ -35,6 +36,7 @@ std::uint32_t be32(const std::uint8_t* p) {
 }
 std::uint32_t be16(const std::uint8_t* p) { return std::uint32_t{p[0]} << 8 | p[1]; }
 std::uint32_t le16(const std::uint8_t* p) { return std::uint32_t{p[1]} << 8 | p[0]; }
+std::uint32_t le32(const std::uint8_t* p) { return le16(p + 2) << 16 | le16(p); }
 std::int64_t le32s(const std::uint8_t* p) {
     return static_cast<std::int32_t>(std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 |
                                      std::uint32_t{p[1]} << 8 | p[0]);
@@ -131,7 +133,7 @@ Header readHeader(const std::vector<std::uint8_t>& bytes, bool ended) {
         return Header{};
     }
     std::int32_t w = 0, h = 0;
-    if (stbTgaInfo(bytes, w, h)) {
+    if (stbInfo(bytes, w, h)) {
         return sized(Format::Tga, w, h);
     }
     Header unknown;
@@ -139,30 +141,157 @@ Header readHeader(const std::vector<std::uint8_t>& bytes, bool ended) {
     return unknown;
 }
 
-void checkSize(const Header& h, const std::string& name, std::int64_t maxPixels) {
-    if (h.width <= 0 || h.height <= 0) {
-        throw Failure(name + ": the picture is " + pixels(h.width, h.height) +
+// Nothing to fade, or more than the module (or `maxPixels`) takes.
+// The least a BMP or TGA file holds by what its header says: the header
+// itself, and all the pixels of a picture stored plainly or run-length
+// coded. A shorter file is cut, whatever a decoder would make of it.
+std::size_t impliedSize(Format format, const std::vector<std::uint8_t>& bytes) {
+    const std::uint8_t* d = bytes.data();
+    const std::size_t n = bytes.size();
+    const auto clamp = [](double v) {
+        return v >= static_cast<double>(SIZE_MAX / 2) ? SIZE_MAX / 2 : static_cast<std::size_t>(v);
+    };
+    if (format == Format::Bmp) {
+        if (n < 18) return 18;
+        const std::uint32_t info = le32(d + 14);
+        // In 64 bits: a header size near 2^32 must not wrap round to a small one.
+        const double headers = 14.0 + std::max<std::uint32_t>(info == 12 ? 12 : 40, info);
+        if (static_cast<double>(n) < headers) return clamp(headers);
+        const bool os2 = info == 12;
+        const double width = os2 ? le16(d + 18) : static_cast<double>(le32s(d + 18));
+        const double height = os2 ? le16(d + 20) : std::abs(static_cast<double>(le32s(d + 22)));
+        const std::uint32_t bits = le16(d + (os2 ? 24 : 28));
+        const std::uint32_t compression = os2 ? 0 : le32(d + 30);
+        if (compression != 0 && compression != 3 && compression != 6) {
+            return clamp(headers);  // run-length coded: its end marker is the decoder's to find
+        }
+        const double row = std::floor((width * bits + 31) / 32) * 4;
+        return clamp(std::max(headers, le32(d + 10) + row * height));
+    }
+    if (format == Format::Tga && n >= 18) {
+        const std::size_t pixelBytes = (d[16] + 7u) / 8;
+        std::size_t at = 18 + d[0] + (d[1] == 1 ? le16(d + 5) * ((d[7] + 7u) / 8) : 0);
+        const double count = static_cast<double>(le16(d + 12)) * le16(d + 14);
+        if (d[2] >= 1 && d[2] <= 3) {
+            return clamp(at + count * pixelBytes);
+        }
+        // Run-length coded: each packet's head tells how far it reaches.
+        for (double left = count; left > 0 && at < n;) {
+            const std::uint8_t head = d[at++];
+            const std::size_t run = (head & 0x7Fu) + 1;
+            at += head & 0x80 ? pixelBytes : run * pixelBytes;
+            left -= static_cast<double>(run);
+        }
+        return at;
+    }
+    return 0;
+}
+
+// Where a PNG (after IEND) or JPEG (after EOI) ends, found as its bytes
+// arrive; also where its structure breaks, after which there is nothing a
+// decoder could use. Scanning resumes where it stopped.
+class EndFinder {
+public:
+    explicit EndFinder(Format format) : format_(format), at_(format == Format::Png ? 8 : 2) {}
+
+    // True once the end is found: end() bytes are the picture (or, broken,
+    // all that is worth reading).
+    bool scan(const std::vector<std::uint8_t>& bytes) {
+        return format_ == Format::Png ? scanPng(bytes) : format_ == Format::Jpeg && scanJpeg(bytes);
+    }
+    std::size_t end() const { return end_; }
+    bool broken() const { return broken_; }
+
+private:
+    bool stop(std::size_t at, bool broken) {
+        end_ = at;
+        broken_ = broken;
+        return true;
+    }
+
+    bool scanPng(const std::vector<std::uint8_t>& b) {
+        while (at_ + 8 <= b.size()) {
+            const std::uint32_t length = be32(&b[at_]);
+            const bool named = std::all_of(&b[at_ + 4], &b[at_ + 8], [](std::uint8_t c) {
+                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            });
+            if (length > 0x7FFFFFFFu || !named) return stop(b.size(), true);
+            const std::size_t next = at_ + 12 + length;
+            if (std::memcmp(&b[at_ + 4], "IEND", 4) == 0) {
+                return next <= b.size() && stop(next, false);
+            }
+            at_ = next;
+        }
+        return false;
+    }
+
+    bool scanJpeg(const std::vector<std::uint8_t>& b) {
+        const std::size_t n = b.size();
+        while (true) {
+            // Entropy-coded data runs to the first marker that is not a
+            // stuffed 0xFF 0x00 or a restart.
+            while (inScan_) {
+                const void* ff = at_ < n ? std::memchr(&b[at_], 0xFF, n - at_) : nullptr;
+                if (ff == nullptr || static_cast<const std::uint8_t*>(ff) + 1 >= b.data() + n) {
+                    at_ = ff == nullptr ? n : static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - b.data());
+                    return false;
+                }
+                at_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - b.data());
+                const std::uint8_t next = b[at_ + 1];
+                if (next == 0x00 || (next >= 0xD0 && next <= 0xD7) || next == 0xFF) {
+                    at_ += next == 0xFF ? 1 : 2;
+                } else {
+                    inScan_ = false;
+                }
+            }
+            if (at_ + 2 > n) return false;
+            if (b[at_] != 0xFF) return stop(n, true);
+            const std::uint8_t marker = b[at_ + 1];
+            if (marker == 0xD9) return stop(at_ + 2, false);
+            if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+                at_ += marker == 0xFF ? 1 : 2;
+                continue;
+            }
+            if (at_ + 4 > n) return false;
+            const std::size_t length = be16(&b[at_ + 2]);
+            if (length < 2) return stop(n, true);
+            at_ += 2 + length;
+            inScan_ = marker == 0xDA;
+        }
+    }
+
+    Format format_;
+    std::size_t at_;
+    bool inScan_ = false;
+    std::size_t end_ = 0;
+    bool broken_ = false;
+};
+
+void checkSize(std::int64_t width, std::int64_t height, const std::string& name,
+               std::int64_t maxPixels) {
+    if (width <= 0 || height <= 0) {
+        throw Failure(name + ": the picture is " + pixels(width, height) +
                       " pixels: nothing to fade");
     }
-    if (h.width > INT32_MAX || h.height > INT32_MAX) {
-        throw Failure(name + ": " + pixels(h.width, h.height) +
-                      " pixels is too large for the module (a frame holds fewer than 2^30 "
-                      "pixels, rows at most " +
-                      std::to_string(kModuleMaxWidth) + ")");
+    if (width > kMaxWidth || height > VEILWASH_MAX_PIXELS || width * height > maxPixels) {
+        throw Failure(name + ": " + pixels(width, height) +
+                      " pixels is too large for the module (a frame holds fewer than " +
+                      std::to_string(VEILWASH_MAX_PIXELS) + " pixels, rows at most " +
+                      std::to_string(kMaxWidth) + ")");
     }
-    checkFitsModule(static_cast<std::int32_t>(h.width), static_cast<std::int32_t>(h.height),
-                    name, maxPixels);
 }
 
 // The largest file a picture of its header's size can fill: every format's
-// worst case of 8 bytes a pixel, twice over, and room for metadata.
+// worst case of 8 bytes a pixel (twice over where it is not deflated), and
+// room for metadata.
 std::size_t readBound(const Header& h) {
     const std::size_t cap = sizeof(std::size_t) < 8 ? std::size_t{INT_MAX} : std::size_t{1} << 40;
     if (!h.sized) {
         return kHeaderSlack;
     }
     const double raw = static_cast<double>(h.height) * (static_cast<double>(h.width) * 8 + 1);
-    const double bound = 2 * raw + static_cast<double>(kHeaderSlack);
+    // Deflate stores what it cannot shrink with a few bytes a block.
+    const double bound = (h.format == Format::Png ? 1.02 : 2.0) * raw + static_cast<double>(kHeaderSlack);
     return bound >= static_cast<double>(cap) ? cap : static_cast<std::size_t>(bound);
 }
 
@@ -207,7 +336,14 @@ bool jpegTablesFit(const std::vector<std::uint8_t>& bytes) {
 Image decodeKnown(const std::vector<std::uint8_t>& bytes, const Header& h, const std::string& name,
                   std::int64_t maxPixels) {
     if (h.sized) {
-        checkSize(h, name, maxPixels);
+        checkSize(h.width, h.height, name, maxPixels);
+    }
+    const std::size_t implied = impliedSize(h.format, bytes);
+    if (bytes.size() < implied) {
+        throw Failure("cannot decode " + name + ": the file ends early: its " +
+                      formatName(h.format) + " header implies at least " +
+                      std::to_string(implied) + " bytes, the file holds " +
+                      std::to_string(bytes.size()));
     }
 #if !defined(VEILWASH_RENDER_SYSTEM_CODECS)
     if (h.format == Format::Jpeg && !jpegTablesFit(bytes)) {
@@ -227,6 +363,12 @@ Image decodeKnown(const std::vector<std::uint8_t>& bytes, const Header& h, const
                       " header says " + pixels(h.width, h.height) + " pixels, its data " +
                       pixels(image.width, image.height));
     }
+#if defined(VEILWASH_RENDER_SYSTEM_CODECS)
+    if (h.format == Format::Jpeg) {
+        image = orient(image, jpegOrientation(bytes));
+    }
+#endif
+    // Also a picture of no pixels, before anything scales it.
     checkFitsModule(image.width, image.height, name, maxPixels);
     return image;
 }
@@ -265,12 +407,7 @@ Image blankImage(std::int32_t width, std::int32_t height, const std::string& nam
 
 void checkFitsModule(std::int32_t width, std::int32_t height, const std::string& name,
                      std::int64_t maxPixels) {
-    if (std::int64_t{width} * height > maxPixels || width > kModuleMaxWidth) {
-        throw Failure(name + ": " + pixels(width, height) +
-                      " pixels is too large for the module (a frame holds fewer than 2^30 "
-                      "pixels, rows at most " +
-                      std::to_string(kModuleMaxWidth) + ")");
-    }
+    checkSize(width, height, name, maxPixels);
 }
 
 Image decodePicture(const std::vector<std::uint8_t>& bytes, const std::string& name,
@@ -283,9 +420,13 @@ Image decodePicture(const std::vector<std::uint8_t>& bytes, const std::string& n
 }
 
 Image readPicture(const std::string& path) {
+    Input in(path);
+    return readPicture(in);
+}
+
+Image readPicture(Input& in) {
     // Only as much as the header allows is read: a device or an endless
     // stream is refused as soon as its first bytes decide.
-    Input in(path);
     std::vector<std::uint8_t> bytes;
     bool ended = false;
     Header h;
@@ -297,28 +438,34 @@ Image readPicture(const std::string& path) {
         throw Failure(in.name() + ": not a PNG, JPEG, BMP or TGA image");
     }
     if (h.sized) {
-        checkSize(h, in.name(), kModuleMaxPixels);
+        checkSize(h.width, h.height, in.name(), kMaxPixels);
     }
     const std::size_t bound = readBound(h);
-    if (!ended) {
-        in.fill(bytes, bound + 1);
+    // A PNG or JPEG is read up to its end marker, the rest to the bound.
+    EndFinder finder(h.format);
+    bool found = finder.scan(bytes);
+    while (!ended && !found && bytes.size() <= bound) {
+        ended = in.fill(bytes, std::min(bound + 1, bytes.size() + (std::size_t{1} << 20)));
+        found = finder.scan(bytes);
     }
-    if (bytes.size() > bound) {
+    if (found && !finder.broken()) {
+        bytes.resize(finder.end());  // what follows is not the picture's
+    } else if (bytes.size() > bound) {
         const std::string size = h.sized ? pixels(h.width, h.height) + " " : std::string();
         throw Failure(in.name() + ": over " + std::to_string(bound) + " bytes, more than any " +
                       size + formatName(h.format) + " holds");
     }
-    return decodeKnown(bytes, h, in.name(), kModuleMaxPixels);
+    return decodeKnown(bytes, h, in.name(), kMaxPixels);
 }
 
-Image readRawFrame(const std::string& path, std::int32_t width, std::int32_t height) {
-    const std::string name = displayName(path);
+Image readRawFrame(Input& in, std::int32_t width, std::int32_t height) {
+    const std::string& name = in.name();
     checkFitsModule(width, height, name);
     const std::size_t expected = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     Image image;
     image.width = width;
     image.height = height;
-    image.rgba = readAll(path, expected);
+    image.rgba = readAll(in, expected);
     if (image.rgba.size() > expected) {
         throw Failure(name + " holds more than one " + pixels(width, height) +
                       " RGBA frame (" + std::to_string(expected) + " bytes)");

@@ -6,12 +6,11 @@
 #include <stdexcept>
 #include <string>
 
-#include <vector>
-
 #if !defined(_WIN32)
 #  include <csignal>
 #endif
 
+#include "arguments.h"
 #include "errors.h"
 #include "files.h"
 #include "options.h"
@@ -22,7 +21,7 @@
 namespace {
 
 int fail(int status, const std::string& message) {
-    std::fprintf(stderr, "veilwash-render: %s\n", message.c_str());
+    std::fprintf(stderr, "veilwash-render: %s\n", vwrender::printable(message).c_str());
     return status;
 }
 
@@ -34,6 +33,9 @@ int main(int argc, char** argv) {
     // A closed pipe (an encoder that quit) becomes a write error with a message.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    // Before anything opens a file: none may land on descriptor 1 and be
+    // taken for standard output.
+    const bool outputClosed = vwrender::openStandardStreams();
     vwrender::catchStopSignals();
     try {
         const vwrender::Arguments args(argc, argv);
@@ -44,7 +46,7 @@ int main(int argc, char** argv) {
             vwrender::flushStream(stdout, "standard output");
             return 0;
         }
-        vwrender::renderRun(options);
+        vwrender::renderRun(options, outputClosed);
         return 0;
     } catch (const vwrender::Interrupted& e) {
         vwrender::endBySignal(e.signal);

@@ -75,7 +75,7 @@ bool readCount(std::string_view text, std::int32_t max, std::int32_t& out) {
     return true;
 }
 
-bool readSize(std::string_view text, std::int32_t& width, std::int32_t& height) {
+bool readDimensions(std::string_view text, std::int32_t& width, std::int32_t& height) {
     const std::size_t x = text.find_first_of("xX");
     if (x == std::string_view::npos) {
         return false;

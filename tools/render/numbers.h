@@ -14,8 +14,8 @@ bool readDecimal(std::string_view text, double& out);
 // Decimal digits only, at most `max`.
 bool readCount(std::string_view text, std::int32_t max, std::int32_t& out);
 
-// "WxH" (or "WXH"), both at least 1.
-bool readSize(std::string_view text, std::int32_t& width, std::int32_t& height);
+// A picture's size "WxH" (or "WXH"), both at least 1.
+bool readDimensions(std::string_view text, std::int32_t& width, std::int32_t& height);
 
 // The shortest text that reads back as exactly `value`.
 std::string formatNumber(double value);

@@ -146,7 +146,7 @@ Options parseOptions(int argc, const char* const* argv) {
             o.params.emplace_back(v.substr(0, sep), v.substr(sep + 1));
         } else if (name == "--size") {
             const std::string v = value();
-            if (!readSize(v, o.width, o.height)) {
+            if (!readDimensions(v, o.width, o.height)) {
                 throw UsageError("--size wants WIDTHxHEIGHT in pixels, such as 640x480, not '" +
                                  v + "'");
             }

@@ -18,9 +18,17 @@ FrameFiles::FrameFiles(const std::string& dir, const std::vector<std::int64_t>& 
     : dir_(dir), lastIndex_(lastIndex), files_(files) {
     files_.makeDir(dir_);
     for (const std::int64_t i : indices) {
-        checkOutputFile(pathText(osPath(dir_) / fileName(i, lastIndex_)), kStreamHint);
+        files_.check(path(i), "frame", kStreamHint);
     }
     files_.sweep(dir_, isFrameName);
+    // One temporary now, so that a folder this run cannot write stops it
+    // before the input is read.
+    first_ = indices.front();
+    firstSlot_ = files_.reserve(path(first_));
+}
+
+std::string FrameFiles::path(std::int64_t index) const {
+    return pathText(osPath(dir_) / fileName(index, lastIndex_));
 }
 
 std::string FrameFiles::fileName(std::int64_t index, std::int64_t lastIndex) {
@@ -42,8 +50,8 @@ bool FrameFiles::isFrameName(const std::string& name) {
 }
 
 void FrameFiles::write(std::int64_t index, const FrameView& frame) {
-    files_.write(pathText(osPath(dir_) / fileName(index, lastIndex_)),
-                 encodePicture(frame, Format::Png));
+    const std::size_t slot = index == first_ ? firstSlot_ : files_.reserve(path(index));
+    files_.fill(slot, encodePicture(frame, Format::Png));
 }
 
 RawStream::RawStream(std::FILE* out) : out_(out) { setBinary(out_); }
@@ -59,7 +67,10 @@ void RawStream::finish() { flushStream(out_, "standard output"); }
 
 SheetFile::SheetFile(const std::string& path, std::vector<std::int64_t> picks, StagedFiles& files)
     : picks_(std::move(picks)), files_(files) {
-    checkOutputFile(path, kStreamHint);
+    if (files_.claimed(path)) {
+        throw UsageError("--sheet " + path + " is one of the frames this run writes");
+    }
+    files_.check(path, "--sheet", kStreamHint);
     slot_ = files_.reserve(path);
 }
 

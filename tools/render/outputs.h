@@ -17,7 +17,8 @@ namespace vwrender {
 // run has succeeded, DIR holds no other frame files of this naming.
 class FrameFiles {
 public:
-    // Checks every file the run will write before it renders any.
+    // Checks every file the run will write before it renders any; `indices`
+    // ascending, not empty.
     FrameFiles(const std::string& dir, const std::vector<std::int64_t>& indices,
                std::int64_t lastIndex, StagedFiles& files);
     void write(std::int64_t index, const FrameView& frame);
@@ -28,9 +29,13 @@ public:
     static bool isFrameName(const std::string& name);
 
 private:
+    std::string path(std::int64_t index) const;
+
     std::string dir_;
     std::int64_t lastIndex_;
     StagedFiles& files_;
+    std::int64_t first_;
+    std::size_t firstSlot_;
 };
 
 // --raw: packed RGBA frames, one after the other.
@@ -47,7 +52,8 @@ private:
 // --sheet FILE.png: the frames whose indices are `picks`.
 class SheetFile {
 public:
-    // Checks the path and creates its temporary file before anything renders.
+    // Checks the path and creates its temporary file before anything
+    // renders; after the frames' FrameFiles, which it must not be one of.
     SheetFile(const std::string& path, std::vector<std::int64_t> picks, StagedFiles& files);
     void start(const SheetLayout& layout);
     bool wants(std::int64_t index) const;

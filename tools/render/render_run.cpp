@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "errors.h"
 #include "files.h"
 #include "image_io.h"
 #include "outputs.h"
@@ -40,25 +41,30 @@ Plan plan(const Options& o) {
 
 }  // namespace
 
-void renderRun(const Options& o) {
-    // Every destination is checked, and the sheet's file created, before
-    // the input is read: a run that cannot place its outputs stops at once.
+void renderRun(const Options& o, bool outputClosed) {
+    // Every destination is checked, and a temporary file created in each
+    // folder, before the input is read: a run that cannot place its outputs
+    // stops at once. The input is only opened, to know which file it is.
     const Plan p = plan(o);
-    StagedFiles files;
+    Input in(o.input);
+    StagedFiles files(in.id(), in.name());
     std::unique_ptr<FrameFiles> frames;
     std::unique_ptr<RawStream> raw;
     std::unique_ptr<SheetFile> sheet;
-    if (!o.sheet.empty()) {
-        sheet = std::make_unique<SheetFile>(o.sheet, p.picks, files);
-    }
     if (!o.framesDir.empty()) {
         frames = std::make_unique<FrameFiles>(o.framesDir, p.frames, p.lastIndex, files);
     }
+    if (!o.sheet.empty()) {
+        sheet = std::make_unique<SheetFile>(o.sheet, p.picks, files);
+    }
     if (o.rawOut) {
+        if (outputClosed) {
+            throw Failure("cannot write raw frames: standard output is closed");
+        }
         raw = std::make_unique<RawStream>(stdout);
     }
 
-    const Image input = o.raw ? readRawFrame(o.input, o.width, o.height) : readPicture(o.input);
+    const Image input = o.raw ? readRawFrame(in, o.width, o.height) : readPicture(in);
     checkStop();
     FadeSession session(o.module.empty() ? defaultModulePath() : o.module);
     session.start(input, FadeSettings{o.fadeIn, o.alpha, o.duration, o.params});

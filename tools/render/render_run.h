@@ -7,7 +7,8 @@
 namespace vwrender {
 
 // Throws Failure (or std::bad_alloc) when the run cannot complete; output
-// files then stay as they were.
-void renderRun(const Options& options);
+// files then stay as they were. `outputClosed`: the tool started with
+// standard output closed, where --raw cannot go.
+void renderRun(const Options& options, bool outputClosed);
 
 }  // namespace vwrender

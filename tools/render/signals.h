@@ -3,10 +3,17 @@
 // what it has half written before it ends.
 #pragma once
 
+#if !defined(_WIN32)
+#  include <signal.h>
+#endif
+
 namespace vwrender {
 
-// Installs the handlers (SIGINT, SIGTERM, SIGHUP; Ctrl-C on Windows). Reads
-// and writes that a signal interrupts then return instead of resuming.
+// Installs the handlers (SIGINT, SIGTERM, SIGHUP, and SIGXCPU, SIGUSR1,
+// SIGUSR2, SIGALRM, whose default would kill the run as abruptly; Ctrl-C on
+// Windows). Reads and writes that a signal interrupts then return instead of
+// resuming. SIGXFSZ is ignored: a write past the file-size limit fails
+// instead, and the run cleans up as for any failure.
 void catchStopSignals();
 
 // The signal that arrived, or 0.
@@ -17,5 +24,25 @@ void checkStop();
 
 // Ends the process as `signal` would have (exit status 128 + signal).
 [[noreturn]] void endBySignal(int signal);
+
+// While one lives, stop signals wait: a commit is never cut in two. They
+// are noted when it ends.
+class StopsHeld {
+public:
+    StopsHeld();
+    ~StopsHeld();
+    StopsHeld(const StopsHeld&) = delete;
+    StopsHeld& operator=(const StopsHeld&) = delete;
+
+private:
+#if !defined(_WIN32)
+    sigset_t before_;
+#endif
+};
+
+#if !defined(_WIN32)
+// The stop signals, to block around a wait that they must end.
+sigset_t stopSignals();
+#endif
 
 }  // namespace vwrender

@@ -39,32 +39,38 @@ Image decodeStb(const std::vector<std::uint8_t>& bytes, const std::string& name)
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         throw Failure("cannot decode " + name + ": the file is larger than 2 GiB");
     }
-    // The reason of an earlier call would otherwise stand in for this one's.
-    stbi__g_failure_reason = nullptr;
+    const int size = static_cast<int>(bytes.size());
+    // 16-bit samples are rounded to 8 bits; stb's own conversion truncates.
+    const bool deep = stbi_is_16_bit_from_memory(bytes.data(), size) != 0;
     int w = 0, h = 0, channels = 0;
-    stbi_uc* decoded =
-        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    void* decoded = deep ? static_cast<void*>(stbi_load_16_from_memory(bytes.data(), size, &w, &h,
+                                                                       &channels, 4))
+                         : static_cast<void*>(stbi_load_from_memory(bytes.data(), size, &w, &h,
+                                                                    &channels, 4));
     if (decoded == nullptr) {
+        // Every failing call sets its reason.
         const char* why = stbi_failure_reason();
         throw Failure("cannot decode " + name + ": " + (why != nullptr ? why : "error"));
     }
     struct Free {
-        void operator()(stbi_uc* p) const { stbi_image_free(p); }
+        void operator()(void* p) const { stbi_image_free(p); }
     };
-    const std::unique_ptr<stbi_uc, Free> owned(decoded);
+    const std::unique_ptr<void, Free> owned(decoded);
     Image image = blankImage(w, h, name);
-    std::copy(decoded, decoded + image.rgba.size(), image.rgba.begin());
+    if (deep) {
+        const auto* wide = static_cast<const stbi_us*>(decoded);
+        std::transform(wide, wide + image.rgba.size(), image.rgba.begin(), roundTo8Bits);
+    } else {
+        const auto* narrow = static_cast<const stbi_uc*>(decoded);
+        std::copy(narrow, narrow + image.rgba.size(), image.rgba.begin());
+    }
     return image;
 }
 
-bool stbTgaInfo(const std::vector<std::uint8_t>& bytes, std::int32_t& width, std::int32_t& height) {
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        return false;
-    }
-    stbi__context s;
-    stbi__start_mem(&s, bytes.data(), static_cast<int>(bytes.size()));
+bool stbInfo(const std::vector<std::uint8_t>& bytes, std::int32_t& width, std::int32_t& height) {
     int w = 0, h = 0, channels = 0;
-    if (stbi__tga_info(&s, &w, &h, &channels) == 0) {
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX) ||
+        stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels) == 0) {
         return false;
     }
     width = w;

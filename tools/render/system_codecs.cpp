@@ -1,10 +1,12 @@
 // PNG through libpng and JPEG through libjpeg-turbo: pictures from anywhere
 // go to the decoders that are fuzzed and kept secure upstream.
+#include <libexif/exif-data.h>
 #include <png.h>
 #include <turbojpeg.h>
 
 #include <csetjmp>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -58,7 +60,7 @@ bool pngHeader(PngReader& r, PngSource& s, png_uint_32& width, png_uint_32& heig
     width = png_get_image_width(r.png, r.info);
     height = png_get_image_height(r.png, r.info);
     png_set_expand(r.png);
-    png_set_strip_16(r.png);
+    png_set_scale_16(r.png);  // rounded, not cut
     png_set_gray_to_rgb(r.png);
     png_set_add_alpha(r.png, 0xff, PNG_FILLER_AFTER);
     png_set_interlace_handling(r.png);
@@ -126,13 +128,41 @@ Image decodeJpeg(const std::vector<std::uint8_t>& bytes, const std::string& name
         throw Failure("cannot decode " + name + ": " + jpegReason(tj.h));
     }
     Image image = blankImage(width, height, name);
+    // CMYK and YCCK files come out as CMYK, stored inverted as Adobe writes
+    // it; each channel times K is then the colour, as libjpeg-turbo's own
+    // tools convert it.
+    const bool cmyk = colourspace == TJCS_CMYK || colourspace == TJCS_YCCK;
     // A damaged file is an error, not a picture with a grey remainder; and
     // a progressive file with no end of scans is refused.
-    if (tjDecompress2(tj.h, data, size, image.rgba.data(), width, width * 4, height, TJPF_RGBA,
-                      TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0) {
+    if (tjDecompress2(tj.h, data, size, image.rgba.data(), width, width * 4, height,
+                      cmyk ? TJPF_CMYK : TJPF_RGBA, TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0) {
         throw Failure("cannot decode " + name + ": " + jpegReason(tj.h));
     }
+    if (cmyk) {
+        for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+            std::uint8_t* p = &image.rgba[i];
+            const unsigned k = p[3];
+            for (int c = 0; c < 3; ++c) {
+                p[c] = static_cast<std::uint8_t>((p[c] * k + 127) / 255);
+            }
+            p[3] = 255;
+        }
+    }
     return image;
+}
+
+int jpegOrientation(const std::vector<std::uint8_t>& bytes) {
+    ExifData* exif = exif_data_new_from_data(bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 0xFFFFFFFFu)));
+    if (exif == nullptr) {
+        return 1;
+    }
+    int orientation = 1;
+    const ExifEntry* e = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    if (e != nullptr && e->format == EXIF_FORMAT_SHORT && e->components == 1 && e->size >= 2) {
+        orientation = exif_get_short(e->data, exif_data_get_byte_order(exif));
+    }
+    exif_data_unref(exif);
+    return orientation;
 }
 
 std::vector<std::uint8_t> encodePng(const FrameView& frame) {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "arguments.h"
 #include "errors.h"
 #include "files.h"
 #include "image_io.h"
@@ -25,6 +26,7 @@ const char kUsage[] =
 
 int main(int argc, char** rawArgv) {
     using namespace vwrender;
+    openStandardStreams();
     catchStopSignals();
     const Arguments args(argc, rawArgv);
     argc = args.count();
@@ -39,7 +41,7 @@ int main(int argc, char** rawArgv) {
                 flushStream(stdout, "standard output");
                 return 0;
             } else if (word == "--size") {
-                if (i + 1 == argc || !readSize(argv[++i], width, height) || width > kMaxSide ||
+                if (i + 1 == argc || !readDimensions(argv[++i], width, height) || width > kMaxSide ||
                     height > kMaxSide) {
                     throw UsageError("--size wants WIDTHxHEIGHT, each 1 to 8192");
                 }
@@ -54,8 +56,8 @@ int main(int argc, char** rawArgv) {
         if (out.empty()) {
             throw UsageError("no output file");
         }
-        checkOutputFile(out);
         StagedFiles files;
+        files.check(out, "the test card");
         files.write(out, encodePicture(view(makeTestCard(width, height)), Format::Png));
         files.commit();
         return 0;
@@ -65,7 +67,7 @@ int main(int argc, char** rawArgv) {
         std::fprintf(stderr, "veilwash-testcard: %s (see --help)\n", e.what());
         return 2;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "veilwash-testcard: %s\n", e.what());
+        std::fprintf(stderr, "veilwash-testcard: %s\n", printable(e.what()).c_str());
         return 1;
     }
 }

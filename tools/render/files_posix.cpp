@@ -1,0 +1,266 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "errors.h"
+#include "files_system.h"
+#include "signals.h"
+
+namespace vwrender {
+namespace sys {
+namespace {
+
+std::string reason(int error) {
+    switch (error) {
+        case ENAMETOOLONG: return "the name is too long";
+        case ELOOP: return "too many levels of symbolic links";
+        default: return std::strerror(error);
+    }
+}
+
+[[noreturn]] void fail(const std::string& what, const std::string& name, int error) {
+    throw Failure(what + " " + name + ": " + reason(error));
+}
+
+FileId idFrom(const struct stat& st) {
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+Kind kindFrom(mode_t mode) {
+    if (S_ISREG(mode)) return Kind::Regular;
+    if (S_ISLNK(mode)) return Kind::Link;
+    if (S_ISDIR(mode)) return Kind::Folder;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return Kind::Device;
+    if (S_ISFIFO(mode)) return Kind::Fifo;
+    if (S_ISSOCK(mode)) return Kind::Socket;
+    return Kind::Other;
+}
+
+}  // namespace
+
+Handle openInput(const std::string& path, const std::string& shown) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        fail("cannot open", shown, errno);
+    }
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        throw Failure("cannot read " + shown + ": it is a folder");
+    }
+    return Handle{fd};
+}
+
+FileId idOf(Handle h) {
+    struct stat st {};
+    return fstat(h.fd, &st) == 0 && S_ISREG(st.st_mode) ? idFrom(st) : FileId{};
+}
+
+long readSome(Handle h, void* data, std::size_t size) {
+    // A stop signal that lands just before the wait still ends it: it is
+    // blocked until the wait itself unblocks it.
+    const sigset_t stops = stopSignals();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &stops, &before);
+    if (stopSignal() == 0) {
+        pollfd p{h.fd, POLLIN, 0};
+        ppoll(&p, 1, nullptr, &before);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    checkStop();
+    return static_cast<long>(::read(h.fd, data, size));
+}
+
+void writeAll(Handle h, const void* data, std::size_t size, const std::string& shown) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(h.fd, p, std::min<std::size_t>(size, std::size_t{1} << 30));
+        if (n < 0) {
+            if (errno == EINTR) {
+                checkStop();
+                continue;
+            }
+            fail("cannot write", shown, errno);
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void syncFile(Handle h, const std::string& shown) {
+    if (fsync(h.fd) != 0) {
+        fail("cannot write", shown, errno);
+    }
+}
+
+bool closeHandle(Handle h) { return h.fd < 0 || close(h.fd) == 0; }
+
+Folder::Folder(const std::string& path) : path_(path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) throw Failure("does not exist");
+        if (error == ENOTDIR) throw Failure("is not a folder");
+        throw Failure("cannot be opened: " + reason(error));
+    }
+    struct stat st {};
+    fstat(fd, &st);
+    handle_ = fd;
+    id_ = idFrom(st);
+}
+
+Folder::~Folder() { close(static_cast<int>(handle_)); }
+
+std::string Folder::shown(const std::string& name) const {
+    if (path_ == ".") return name;
+    return path_.back() == '/' ? path_ + name : path_ + "/" + name;
+}
+
+Status Folder::status(const std::string& name) const {
+    const int dir = static_cast<int>(handle_);
+    struct stat st {};
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return Status{};
+        fail("cannot write", shown(name), errno);
+    }
+    Status s{kindFrom(st.st_mode), idFrom(st), false};
+    // Root may write anything: a file that no one may write is read-only
+    // for root too, as for cp without -f.
+    s.readOnly = s.kind == Kind::Regular &&
+                 ((st.st_mode & 0222) == 0 || faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0);
+    return s;
+}
+
+std::vector<std::string> Folder::list() const {
+    const int fd = openat(static_cast<int>(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = fd < 0 ? nullptr : fdopendir(fd);
+    if (d == nullptr) {
+        if (fd >= 0) close(fd);
+        fail("cannot list", path_, errno);
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+            names.emplace_back(e->d_name);
+        }
+    }
+    closedir(d);
+    return names;
+}
+
+void Folder::lock() { flock(static_cast<int>(handle_), LOCK_EX); }
+
+void Folder::unlock() { flock(static_cast<int>(handle_), LOCK_UN); }
+
+Handle Folder::createTemporary(std::string& name, const std::string& forName) {
+    // Shared with other runs' creations, exclusive with a sweep: a file is
+    // never seen between its creation and its lock.
+    const int dir = static_cast<int>(handle_);
+    flock(dir, LOCK_SH);
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+        name = temporaryName();
+        fd = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    const int error = errno;
+    if (fd >= 0) flock(fd, LOCK_EX);
+    flock(dir, LOCK_UN);
+    if (fd < 0) fail("cannot write", shown(forName), error);
+    return Handle{fd};
+}
+
+void Folder::copyMode(const std::string& name, const std::string& like) {
+    const int dir = static_cast<int>(handle_);
+    struct stat st {};
+    if (fstatat(dir, like.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+        return;
+    }
+    if (fchownat(dir, name.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+        // Only root may give a file away: others keep it as their own.
+    }
+    if (fchmodat(dir, name.c_str(), st.st_mode & 07777, 0) != 0) {
+        fail("cannot write", shown(like), errno);
+    }
+}
+
+bool Folder::inUse(const std::string& name) {
+    const int fd = openat(static_cast<int>(handle_), name.c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    const bool held = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd >= 0) close(fd);
+    return held;
+}
+
+std::string Folder::replaceKeeping(const std::string& from, const std::string& to) {
+    const int dir = static_cast<int>(handle_);
+    if (renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_EXCHANGE) == 0) {
+        return from;
+    }
+    // No such file to keep, or a file system that cannot exchange names.
+    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS) {
+        fail("cannot write", shown(to), errno);
+    }
+    if (renameat(dir, from.c_str(), dir, to.c_str()) != 0) {
+        fail("cannot write", shown(to), errno);
+    }
+    return std::string();
+}
+
+bool Folder::replace(const std::string& from, const std::string& to) {
+    const int dir = static_cast<int>(handle_);
+    return renameat(dir, from.c_str(), dir, to.c_str()) == 0;
+}
+
+std::string Folder::moveAside(const std::string& name) {
+    const int dir = static_cast<int>(handle_);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string aside = temporaryName();
+        // Under the folder's lock only a stranger could take the name; a file
+        // system without RENAME_NOREPLACE gets a plain rename.
+        if (renameat2(dir, name.c_str(), dir, aside.c_str(), RENAME_NOREPLACE) == 0 ||
+            (errno == EINVAL && renameat(dir, name.c_str(), dir, aside.c_str()) == 0)) {
+            return aside;
+        }
+        if (errno != EEXIST) break;
+    }
+    fail("cannot remove", shown(name), errno);
+}
+
+bool Folder::remove(const std::string& name) {
+    return unlinkat(static_cast<int>(handle_), name.c_str(), 0) == 0;
+}
+
+bool openStandardStreams() {
+    bool outputClosed = false;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // open() takes the lowest free descriptor: this one.
+            if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) {
+                std::_Exit(1);
+            }
+            outputClosed = outputClosed || fd == 1;
+        }
+    }
+    return outputClosed;
+}
+
+void setBinary(int) {}
+
+bool isTerminal(int fd) { return isatty(fd) != 0; }
+
+std::string streamError() { return std::strerror(errno); }
+
+}  // namespace sys
+}  // namespace vwrender

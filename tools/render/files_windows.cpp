@@ -1,0 +1,280 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "errors.h"
+#include "files_system.h"
+#include "signals.h"
+#include "windows_text.h"
+
+namespace vwrender {
+namespace sys {
+namespace {
+
+std::wstring wpath(const std::string& text) { return std::filesystem::u8path(text).wstring(); }
+
+std::string reason(DWORD code) {
+    switch (code) {
+        case ERROR_FILENAME_EXCED_RANGE: return "the name is too long";
+        case ERROR_CANT_RESOLVE_FILENAME: return "too many levels of symbolic links";
+        default: return vwhost::systemMessage(code);
+    }
+}
+
+[[noreturn]] void fail(const std::string& what, const std::string& name, DWORD code) {
+    throw Failure(what + " " + name + ": " + reason(code));
+}
+
+HANDLE osHandle(Handle h) { return reinterpret_cast<HANDLE>(_get_osfhandle(h.fd)); }
+
+bool information(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
+    return GetFileInformationByHandle(h, &info) != 0;
+}
+
+FileId idFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+    return FileId{info.dwVolumeSerialNumber + (std::uint64_t{1} << 32),
+                  std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+}
+
+}  // namespace
+
+Handle openInput(const std::string& path, const std::string& shown) {
+    const std::wstring p = wpath(path);
+    const int fd = _wopen(p.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    const int error = errno;
+    // Asked after the fact: Windows refuses to open a folder as "permission denied".
+    const DWORD attributes = GetFileAttributesW(p.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (fd >= 0) _close(fd);
+        throw Failure("cannot read " + shown + ": it is a folder");
+    }
+    if (fd < 0) {
+        throw Failure("cannot open " + shown + ": " + std::strerror(error));
+    }
+    return Handle{fd};
+}
+
+FileId idOf(Handle h) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileType(osHandle(h)) == FILE_TYPE_DISK && information(osHandle(h), info)
+               ? idFrom(info)
+               : FileId{};
+}
+
+long readSome(Handle h, void* data, std::size_t size) {
+    checkStop();
+    return _read(h.fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+}
+
+void writeAll(Handle h, const void* data, std::size_t size, const std::string& shown) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const int n = _write(h.fd, p, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+        if (n < 0) {
+            throw Failure("cannot write " + shown + ": " + std::strerror(errno));
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void syncFile(Handle h, const std::string& shown) {
+    if (FlushFileBuffers(osHandle(h)) == 0) {
+        fail("cannot write", shown, GetLastError());
+    }
+}
+
+bool closeHandle(Handle h) { return h.fd < 0 || _close(h.fd) == 0; }
+
+// Held without FILE_SHARE_DELETE, the folder cannot be renamed or replaced
+// by a link while the run lasts; its path then keeps naming it.
+Folder::Folder(const std::string& path) : path_(path) {
+    HANDLE h = CreateFileW(wpath(path).c_str(), FILE_LIST_DIRECTORY,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+            throw Failure("does not exist");
+        }
+        throw Failure("cannot be opened: " + reason(code));
+    }
+    if (!information(h, info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(h);
+        throw Failure("is not a folder");
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    id_ = idFrom(info);
+}
+
+Folder::~Folder() {
+    if (lock_ != nullptr) CloseHandle(lock_);
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+std::string Folder::shown(const std::string& name) const {
+    if (path_ == ".") return name;
+    const char last = path_.back();
+    return last == '/' || last == '\\' ? path_ + name : path_ + "\\" + name;
+}
+
+Status Folder::status(const std::string& name) const {
+    HANDLE h = CreateFileW(wpath(shown(name)).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND) return Status{};
+        fail("cannot write", shown(name), code);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = information(h, info);
+    const DWORD type = GetFileType(h);
+    CloseHandle(h);
+    Status s;
+    s.id = known ? idFrom(info) : FileId{};
+    const DWORD a = info.dwFileAttributes;
+    s.kind = (a & FILE_ATTRIBUTE_DIRECTORY)       ? Kind::Folder
+             : (a & FILE_ATTRIBUTE_REPARSE_POINT) ? Kind::Link
+             : type == FILE_TYPE_DISK             ? Kind::Regular
+             : type == FILE_TYPE_CHAR             ? Kind::Device
+             : type == FILE_TYPE_PIPE             ? Kind::Fifo
+                                                  : Kind::Other;
+    s.readOnly = s.kind == Kind::Regular && (a & FILE_ATTRIBUTE_READONLY);
+    return s;
+}
+
+std::vector<std::string> Folder::list() const {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(wpath(shown("*")).c_str(), &found);
+    std::vector<std::string> names;
+    if (search == INVALID_HANDLE_VALUE) {
+        fail("cannot list", path_, GetLastError());
+    }
+    do {
+        const std::wstring n = found.cFileName;
+        if (n != L"." && n != L"..") names.push_back(vwhost::utf8(n));
+    } while (FindNextFileW(search, &found) != 0);
+    FindClose(search);
+    return names;
+}
+
+// A mutex named by the folder's identity: one lock however the folder is
+// named, and released by the system if the run dies.
+void Folder::lock() {
+    if (lock_ == nullptr) {
+        const std::wstring name = L"Local\\veilwash-render-" + std::to_wstring(id_.volume) +
+                                  L"-" + std::to_wstring(id_.index);
+        lock_ = CreateMutexW(nullptr, FALSE, name.c_str());
+    }
+    if (lock_ != nullptr) WaitForSingleObject(lock_, INFINITE);  // an abandoned one is ours too
+}
+
+void Folder::unlock() {
+    if (lock_ != nullptr) ReleaseMutex(lock_);
+}
+
+// Open without FILE_SHARE_DELETE: no other run can remove it while it is open.
+Handle Folder::createTemporary(std::string& name, const std::string& forName) {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD code = 0;
+    for (int attempt = 0; h == INVALID_HANDLE_VALUE && attempt < 8; ++attempt) {
+        name = temporaryName();
+        h = CreateFileW(wpath(shown(name)).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        code = GetLastError();
+        if (h == INVALID_HANDLE_VALUE && code != ERROR_FILE_EXISTS) break;
+    }
+    if (h == INVALID_HANDLE_VALUE) fail("cannot write", shown(forName), code);
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        throw Failure("cannot write " + shown(forName) + ": out of descriptors");
+    }
+    return Handle{fd};
+}
+
+// ReplaceFileW gives the new file the old one's attributes itself.
+void Folder::copyMode(const std::string&, const std::string&) {}
+
+bool Folder::inUse(const std::string& name) {
+    HANDLE h = CreateFileW(wpath(shown(name)).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+    CloseHandle(h);
+    return false;
+}
+
+// ReplaceFileW keeps the old file's attributes and security on the new one.
+std::string Folder::replaceKeeping(const std::string& from, const std::string& to) {
+    if (status(to).kind != Kind::Missing) {
+        const std::string kept = temporaryName();
+        if (ReplaceFileW(wpath(shown(to)).c_str(), wpath(shown(from)).c_str(),
+                         wpath(shown(kept)).c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                         nullptr) != 0) {
+            return kept;
+        }
+    }
+    if (!replace(from, to)) fail("cannot write", shown(to), GetLastError());
+    return std::string();
+}
+
+bool Folder::replace(const std::string& from, const std::string& to) {
+    return MoveFileExW(wpath(shown(from)).c_str(), wpath(shown(to)).c_str(),
+                       MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+std::string Folder::moveAside(const std::string& name) {
+    const std::string aside = temporaryName();
+    if (MoveFileExW(wpath(shown(name)).c_str(), wpath(shown(aside)).c_str(), 0) == 0) {
+        fail("cannot remove", shown(name), GetLastError());
+    }
+    return aside;
+}
+
+bool Folder::remove(const std::string& name) {
+    return DeleteFileW(wpath(shown(name)).c_str()) != 0;
+}
+
+bool openStandardStreams() {
+    bool outputClosed = false;
+    for (int fd = 0; fd <= 2; ++fd) {
+        // -2: the process was started without this handle.
+        const std::intptr_t h = _get_osfhandle(fd);
+        if (h == -1 || h == -2) {
+            const int nul = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+            if (nul >= 0 && nul != fd) {
+                _dup2(nul, fd);
+                _close(nul);
+            }
+            outputClosed = outputClosed || fd == 1;
+        }
+    }
+    return outputClosed;
+}
+
+void setBinary(int fd) { _setmode(fd, _O_BINARY); }
+
+bool isTerminal(int fd) { return _isatty(fd) != 0; }
+
+std::string streamError() {
+    // The C runtime reports a pipe whose reader has gone as "invalid argument".
+    const DWORD code = GetLastError();
+    if (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE) {
+        return "the reader closed the pipe";
+    }
+    return std::strerror(errno);
+}
+
+}  // namespace sys
+}  // namespace vwrender
