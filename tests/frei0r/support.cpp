@@ -58,23 +58,13 @@ std::string pluginFolder() {
     return path.substr(0, path.rfind('/'));
 }
 
-std::vector<std::uint8_t> moduleFrame(const vwtest::Image& image, const Setting& setting,
-                                      double hostTime) {
-    double duration = setting.duration;
-    double time = hostTime - setting.start;
-    if (!(duration > 0.0)) {
-        duration = 1.0;  // a cut: the fade's last state, at once
-        time = 1.0;
-    } else if (std::isnan(time) || time < 0.0) {
-        time = 0.0;
-    } else if (time > duration) {
-        time = duration;
-    }
+std::vector<std::uint8_t> moduleFrame(const vwtest::Image& image, const vwtest::Fade& fade,
+                                      double time) {
     vwtest::Filter filter;
     filter.setSize(image.width(), image.height());
-    filter.set("fadein", setting.fadein ? "true" : "false");
-    filter.set("alphafade", setting.alphafade ? "true" : "false");
-    filter.set("duration", durationText(duration).c_str());
+    filter.set("fadein", fade.fadein ? "true" : "false");
+    filter.set("alphafade", fade.alphafade ? "true" : "false");
+    filter.set("duration", durationText(fade.duration).c_str());
     if (filter.bind(image) != 0) return {};
     const vwtest::Frame frame = filter.render(time);
     if (frame.status != 0) return {};
