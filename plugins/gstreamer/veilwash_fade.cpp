@@ -7,6 +7,10 @@
 
 #include <new>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 #include "fade/fade_math.h"
 #include "fade/kernels/cpu.h"
 #include "formats.h"
@@ -46,6 +50,22 @@ enum { kPropZero, kPropFadeIn, kPropAlpha, kPropDuration, kPropStart };
 
 VeilwashFade* self(gpointer object) { return reinterpret_cast<VeilwashFade*>(object); }
 
+// The object lock is a GLib mutex, a futex that ThreadSanitizer does not
+// see; a sanitized build tells it what the lock orders.
+void lock(VeilwashFade* vw) {
+    GST_OBJECT_LOCK(vw);
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(&vw->settings);
+#endif
+}
+
+void unlock(VeilwashFade* vw) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(&vw->settings);
+#endif
+    GST_OBJECT_UNLOCK(vw);
+}
+
 // t = stream time - start, held within [0, duration], in nanoseconds; the
 // module's factor at t / duration. No stream time shows the first state;
 // no duration cuts to the last.
@@ -65,7 +85,7 @@ double factorAt(const Settings& s, bool timed, guint64 streamTime) {
 
 void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
     VeilwashFade* vw = self(object);
-    GST_OBJECT_LOCK(vw);
+    lock(vw);
     switch (id) {
     case kPropFadeIn:
         vw->settings.fadeIn = g_value_get_boolean(value);
@@ -83,12 +103,12 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         break;
     }
-    GST_OBJECT_UNLOCK(vw);
+    unlock(vw);
 }
 
 void getProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
     VeilwashFade* vw = self(object);
-    GST_OBJECT_LOCK(vw);
+    lock(vw);
     switch (id) {
     case kPropFadeIn:
         g_value_set_boolean(value, vw->settings.fadeIn);
@@ -106,7 +126,7 @@ void getProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         break;
     }
-    GST_OBJECT_UNLOCK(vw);
+    unlock(vw);
 }
 
 gboolean setInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstCaps*, GstVideoInfo*) {
@@ -137,9 +157,9 @@ GstFlowReturn transformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
     if (sign > 0) {
         gst_object_sync_values(GST_OBJECT(vw), streamTime);
     }
-    GST_OBJECT_LOCK(vw);
+    lock(vw);
     const Settings settings = vw->settings;
-    GST_OBJECT_UNLOCK(vw);
+    unlock(vw);
     const vwgst::Fade fade{factorAt(settings, sign > 0, streamTime), settings.alpha, vw->simd};
     vw->format->fade(frame, fade);
     return GST_FLOW_OK;
