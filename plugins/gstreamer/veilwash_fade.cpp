@@ -147,12 +147,13 @@ gboolean setInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstCaps*, G
 GstFlowReturn transformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
     VeilwashFade* vw = self(filter);
     const GstClockTime pts = GST_BUFFER_PTS(frame->buffer);
+    const GstSegment& segment = GST_BASE_TRANSFORM(filter)->segment;
     guint64 streamTime = 0;
-    // 1 for a stream time at or after 0, -1 before it, 0 for none.
+    // 1 for a stream time at or after 0, -1 before it, 0 for none (no
+    // timestamp, or a segment not in time).
     int sign = 0;
-    if (GST_CLOCK_TIME_IS_VALID(pts)) {
-        sign = gst_segment_to_stream_time_full(&GST_BASE_TRANSFORM(filter)->segment,
-                                               GST_FORMAT_TIME, pts, &streamTime);
+    if (GST_CLOCK_TIME_IS_VALID(pts) && segment.format == GST_FORMAT_TIME) {
+        sign = gst_segment_to_stream_time_full(&segment, GST_FORMAT_TIME, pts, &streamTime);
     }
     if (sign > 0) {
         gst_object_sync_values(GST_OBJECT(vw), streamTime);
