@@ -186,6 +186,7 @@ typedef struct {
     const Case *c;
     GstElement *fade;
     volatile gint done;
+    volatile gint changes;
 } Run;
 
 static GstPadProbeReturn change_in_stream(GstPad *pad, GstPadProbeInfo *info, gpointer data) {
@@ -206,6 +207,7 @@ static gpointer change_from_thread(gpointer data) {
         const Setting *s = i % 2 ? from : to;
         if (from->fade_in != to->fade_in) g_object_set(run->fade, "fade-in", s->fade_in, NULL);
         if (from->duration != to->duration) g_object_set(run->fade, "duration", s->duration, NULL);
+        g_atomic_int_inc(&run->changes);
         g_usleep(50);
     }
     return NULL;
@@ -256,7 +258,7 @@ static int run_case(const Case *c) {
                                         "framerate", GST_TYPE_FRACTION, 25, 1, NULL);
     set_setting(fade, &c->setting);
     mark_hand_overs(fade, sink);
-    Run run = {c, fade, 0};
+    Run run = {c, fade, 0, 0};
     GThread *thread = NULL;
     if (c->change == CHANGE_IN_STREAM) {
         GstPad *pad = gst_element_get_static_pad(fade, "sink");
@@ -284,6 +286,9 @@ static int run_case(const Case *c) {
             GST_BUFFER_DURATION(buffer) = FRAME_NS;
         }
         GstSample *sample = gst_sample_new(buffer, caps, &segment, NULL);
+        /* A change between one buffer and the next, so that the frames
+         * cannot all pass before the other thread has begun. */
+        while (c->change == CHANGE_THREAD && g_atomic_int_get(&run.changes) <= k) g_usleep(10);
         HAND_OVER(&pushed);
         gst_app_src_push_sample(GST_APP_SRC(src), sample);
         gst_sample_unref(sample);
