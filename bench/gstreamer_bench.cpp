@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "median_reporter.h"
+#include "beside_memcpy.h"
 
 namespace {
 
@@ -99,30 +99,13 @@ int main(int argc, char** argv) {
         x = x * 1664525u + 1013904223u;
         b = static_cast<std::uint8_t>(x >> 24);
     }
-    const auto add = [](const char* name, auto fn) {
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(9)
-            ->ReportAggregatesOnly(true)
-            ->UseManualTime();
-    };
-    add("veilwashfade/1920x1080/colour",
-        [&](benchmark::State& s) { transform(s, original, false); });
-    add("veilwashfade/1920x1080/alpha", [&](benchmark::State& s) { transform(s, original, true); });
+    vwbench::addBesideMemcpy("veilwashfade/1920x1080/", [&](benchmark::State& s, bool alpha) {
+        transform(s, original, alpha);
+    });
     vwbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\nveilwashfade transform_frame_ip, RGBA in place, median of a frame, single thread\n");
-    std::printf("%-10s %-6s %14s %12s %10s\n", "frame", "mode", "transform ms", "memcpy ms",
-                "x memcpy");
-    for (const char* mode : {"colour", "alpha"}) {
-        const std::string name = std::string("veilwashfade/1920x1080/") + mode;
-        const double t = reporter.median(name);
-        const double memcpyTime = reporter.counter(name, "memcpy_s");
-        if (t <= 0.0) continue;
-        std::printf("%-10s %-6s %14.3f %12.3f %10.2f\n", "1920x1080", mode, t * 1e3,
-                    memcpyTime * 1e3, memcpyTime > 0 ? t / memcpyTime : 0.0);
-    }
+    vwbench::printBesideMemcpy(reporter, "veilwashfade transform_frame_ip, RGBA in place",
+                               "veilwashfade/1920x1080/", "transform ms");
     benchmark::Shutdown();
     gst_deinit();
     return 0;
