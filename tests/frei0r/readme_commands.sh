@@ -6,9 +6,9 @@ set -euo pipefail
 readme=$1 work=$3
 export FREI0R_PATH=$2 GST_REGISTRY=$work/registry.bin
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
-# The indented lines after "work as written", up to the list of traps.
+# The indented lines after "work as written", up to the next paragraph.
 awk '/work as written/ { inside = 1; next }
-     /^What each program/ { inside = 0 }
+     inside && NF && !/^    / { inside = 0 }
      inside && /^    / { sub(/^    /, ""); print }' "$readme" >commands.sh
 for clip in ffmpeg-fade-in.mp4 melt-fade-out.mp4 gst-fade-in.ogv; do
   grep -q "$clip" commands.sh || { echo "the README's commands no longer write $clip" >&2; exit 1; }
