@@ -1,10 +1,10 @@
 /* veilwashfade in real pipelines, appsrc ! veilwashfade ! appsink: every
  * frame that comes out must be the module's own frame at that buffer's
  * stream time. Cases: formats, segments that start later, times off the
- * frame grid, no timestamps, a cut, settings changed from the streaming
+ * frame grid, a seek, no timestamps, a cut, settings changed from the streaming
  * thread, from another thread and by a controller.
  *
- * usage: veilwash_gst_pipeline_test PLUGIN.so
+ * usage: veilwash_gst_pipeline_test PLUGIN.so WORK_FOLDER
  * The plug-in is loaded by path: a sanitized build cannot be loaded by
  * GStreamer's registry scanner, which is not sanitized. */
 #include <gst/app/gstappsink.h>
@@ -88,6 +88,9 @@ typedef struct {
     guint64 first_pts;
     /* The segment, as after a seek: where it starts, and its stream time. */
     guint64 segment_start, segment_time;
+    /* Read from a file by rawvideoparse instead, and a flushing seek to
+     * segment_start before playing. */
+    gboolean seek;
     Change change;
     Setting changed;
     int change_at;
@@ -118,6 +121,22 @@ static const Case kCases[] = {
      .first_pts = 10 * GST_SECOND,
      .segment_start = 10 * GST_SECOND,
      .segment_time = 700 * GST_MSECOND},
+    /* A flushing seek in a file: the segment starts, and its stream time
+     * is, where the seek went. */
+    {.name = "RGBA after a seek",
+     .format = "RGBA",
+     .setting = {TRUE, FALSE, 1300 * GST_MSECOND, 900 * GST_MSECOND},
+     .frames = 50,
+     .segment_start = 1200 * GST_MSECOND,
+     .segment_time = 1200 * GST_MSECOND,
+     .seek = TRUE},
+    {.name = "BGRA after a seek",
+     .format = "BGRA",
+     .setting = {FALSE, TRUE, 700 * GST_MSECOND, 1500 * GST_MSECOND},
+     .frames = 50,
+     .segment_start = 1 * GST_SECOND,
+     .segment_time = 1 * GST_SECOND,
+     .seek = TRUE},
     {.name = "RGBA alpha fade-in without timestamps",
      .format = "RGBA",
      .setting = {TRUE, TRUE, GST_SECOND, 0},
@@ -296,12 +315,36 @@ static int first_difference(const guint8* a, const guint8* b) {
 }
 
 /* Returns the number of frames that failed, or -1 if the run did not. */
+static const char* work; /* a folder for the files of the seek cases */
+
 static int run_case(const Case* c) {
+    guint8(*inputs)[FRAME_BYTES] = g_malloc(sizeof *inputs * (gsize)c->frames);
+    for (int k = 0; k < c->frames; ++k) fill(inputs[k], (guint32)k + 1u);
+    gchar* description;
+    if (c->seek) {
+        gchar* path = g_strdup_printf("%s/%s.raw", work, c->format);
+        FILE* file = fopen(path, "wb");
+        if (file == NULL ||
+            fwrite(inputs, FRAME_BYTES, (size_t)c->frames, file) != (size_t)c->frames ||
+            fclose(file) != 0) {
+            fprintf(stderr, "%s: cannot write %s\n", c->name, path);
+            return -1;
+        }
+        gchar* format = g_ascii_strdown(c->format, -1);
+        description = g_strdup_printf(
+            "filesrc location=%s ! rawvideoparse format=%s width=%d height=%d framerate=25/1 ! "
+            "veilwashfade name=fade ! appsink name=sink sync=false",
+            path, format, WIDTH, HEIGHT);
+        g_free(format);
+        g_free(path);
+    } else {
+        description = g_strdup(
+            "appsrc name=src format=time handle-segment-change=true ! veilwashfade name=fade ! "
+            "appsink name=sink sync=false");
+    }
     GError* error = NULL;
-    GstElement* pipeline = gst_parse_launch(
-        "appsrc name=src format=time handle-segment-change=true ! veilwashfade name=fade ! "
-        "appsink name=sink sync=false",
-        &error);
+    GstElement* pipeline = gst_parse_launch(description, &error);
+    g_free(description);
     if (pipeline == NULL) {
         fprintf(stderr, "%s: %s\n", c->name, error->message);
         return -1;
@@ -324,6 +367,15 @@ static int run_case(const Case* c) {
         add_controller(fade, c);
     }
     HAND_OVER(&pushed); /* the elements as made and set, to the streaming thread */
+    if (c->seek) {
+        gst_element_set_state(pipeline, GST_STATE_PAUSED);
+        gst_element_get_state(pipeline, NULL, NULL, GST_CLOCK_TIME_NONE);
+        if (!gst_element_seek_simple(pipeline, GST_FORMAT_TIME,
+                                     GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE,
+                                     (gint64)c->segment_start)) {
+            fprintf(stderr, "%s: the seek was refused\n", c->name);
+        }
+    }
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     if (c->change == CHANGE_THREAD) {
         thread = g_thread_new("change", change_from_thread, &run);
@@ -333,11 +385,9 @@ static int run_case(const Case* c) {
     gst_segment_init(&segment, GST_FORMAT_TIME);
     segment.start = c->segment_start;
     segment.time = c->segment_time;
-    guint8(*inputs)[FRAME_BYTES] = g_malloc(sizeof *inputs * (gsize)c->frames);
     /* Where each buffer's bytes lie: in place, the same bytes come out. */
-    const guint8** memory = g_malloc(sizeof *memory * (gsize)c->frames);
-    for (int k = 0; k < c->frames; ++k) {
-        fill(inputs[k], (guint32)k + 1u);
+    const guint8** memory = g_malloc0(sizeof *memory * (gsize)c->frames);
+    for (int k = 0; src != NULL && k < c->frames; ++k) {
         GstBuffer* buffer = gst_buffer_new_memdup(inputs[k], FRAME_BYTES);
         GstMapInfo map;
         gst_buffer_map(buffer, &map, GST_MAP_READ);
@@ -358,7 +408,7 @@ static int run_case(const Case* c) {
         gst_buffer_unref(buffer);
         g_mutex_unlock(&feeding);
     }
-    gst_app_src_end_of_stream(GST_APP_SRC(src));
+    if (src != NULL) gst_app_src_end_of_stream(GST_APP_SRC(src));
 
     /* A sink drops the buffers that end before its segment starts. */
     int shown = 0;
@@ -390,7 +440,7 @@ static int run_case(const Case* c) {
             k >= c->change_at) {
             s = &c->changed;
         }
-        if (map.data != memory[k]) {
+        if (memory[k] != NULL && map.data != memory[k]) {
             fprintf(stderr, "%s: frame %d was copied, not faded in place\n", c->name, k);
             ++failed;
         }
@@ -426,7 +476,7 @@ static int run_case(const Case* c) {
     g_free(inputs);
     g_free(memory);
     gst_caps_unref(caps);
-    gst_object_unref(src);
+    if (src != NULL) gst_object_unref(src);
     gst_object_unref(fade);
     gst_object_unref(sink);
     gst_object_unref(pipeline);
@@ -469,11 +519,12 @@ static int refuses(int width, int height) {
 
 int main(int argc, char** argv) {
     gst_init(&argc, &argv);
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s PLUGIN.so\n", argv[0]);
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s PLUGIN.so WORK_FOLDER\n", argv[0]);
         return 2;
     }
     GError* error = NULL;
+    work = argv[2];
     GstPlugin* plugin = gst_plugin_load_file(argv[1], &error);
     if (plugin == NULL) {
         fprintf(stderr, "cannot load %s: %s\n", argv[1], error->message);
