@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks: Google Benchmark natively (the module's
-# entry points, then f0r_update of the frei0r plug-in), the plain timing
+# entry points, f0r_update of the frei0r plug-in, then the transform of the
+# GStreamer element veilwashfade), the plain timing
 # program against the 32-bit DLL under Wine, and the plug-in inside FFmpeg
 # against FFmpeg's own fade filter. Each ends with its table.
 set -euo pipefail
@@ -10,7 +11,7 @@ bash scripts/setup.sh
 for preset in native win32; do
   targets=(veilwash_timing)
   if [ "$preset" = native ]; then
-    targets+=(veilwash_bench veilwash_frei0r_bench veilwash_frei0r)
+    targets+=(veilwash_bench veilwash_frei0r_bench veilwash_frei0r veilwash_gst_bench)
   fi
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)" --target "${targets[@]}"
@@ -19,6 +20,8 @@ echo "== native (Google Benchmark)"
 build/native/bin/veilwash_bench --benchmark_min_time=0.2 "$@"
 echo "== f0r_update of veilwash.so (Google Benchmark)"
 build/native/bin/veilwash_frei0r_bench --benchmark_min_time=0.2 "$@"
+echo "== veilwashfade's transform in libgstveilwash.so (Google Benchmark)"
+build/native/bin/veilwash_gst_bench --benchmark_min_time=0.2 "$@"
 echo "== 32-bit veilwash.dll under Wine"
 wine_prepare build/win32
 trap wine_finish EXIT
