@@ -5,6 +5,7 @@
 // effect; their media are made here, from known frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "support/process.h"
 
 using namespace vwfrei0r;
+using vwtest::Fade;
 using vwtest::Image;
 
 namespace {
@@ -30,6 +32,14 @@ constexpr double kFps = 25;
 constexpr std::uint32_t kPictureSeed = 1000;
 // Where the media lay when the editors saved the projects.
 const std::string kSavedMediaFolder = "/tmp/veilwash-media";
+
+// The effect's parameters as a project holds them.
+struct Setting {
+    bool fadein;
+    bool alphafade;
+    double duration;
+    double start;
+};
 
 // One clip on the timeline, as the plug-in sees it.
 struct Clip {
@@ -221,7 +231,11 @@ TEST_P(EditorProjects, EveryFrameIsTheModulesAtTheEditorsTime) {
             const std::vector<std::uint8_t> frame(first, first + frameBytes);
             const Image source = clip.picture ? picture() : videoFrame(clip.in + i);
             const double time = (clip.timeOrigin + i) / kFps;
-            EXPECT_EQ(firstDifference(frame, moduleFrame(source, clip.setting, time), kWidth), "")
+            const Setting& s = clip.setting;
+            // Every time here is finite and every duration positive.
+            const double held = std::clamp(time - s.start, 0.0, s.duration);
+            const Fade fade{s.duration, s.fadein, s.alphafade};
+            EXPECT_EQ(firstDifference(frame, moduleFrame(source, fade, held), kWidth), "")
                 << "frame " << k << " (clip frame " << i << ") at " << time;
         }
     }
