@@ -75,7 +75,6 @@ std::vector<CoreCase> sweepCases() {
 
 std::vector<CoreCase> costCases() {
     using veilwash::PlanKind;
-    const std::vector<double> factors = sweptFactors();
     std::vector<CoreCase> out;
     for (veilwash::Simd simd : levels()) {
         for (bool alpha : {false, true}) {
@@ -85,13 +84,17 @@ std::vector<CoreCase> costCases() {
                 if (exact) out.push_back({simd, alpha, f, plan, 0});
             };
             add(0.5, PlanKind::Scale);
-            // The first swept factor of each patch count.
-            std::set<int> seen;
-            for (double f : factors) {
-                bool exact = false;
-                const veilwash::FadePlan plan =
-                    veilwash::makePlanOfKind(f, alpha, PlanKind::ScalePatched, exact);
-                if (exact && seen.insert(plan.patches).second) out.push_back({simd, alpha, f, plan, 0});
+            // What a patch costs does not depend on its value: the plan of
+            // 0.5 with 1 to kMaxPatches made-up ones (wrong bytes, the same
+            // instructions as a real patched plan of that count).
+            bool exact = false;
+            veilwash::FadePlan patched = veilwash::makePlanOfKind(0.5, alpha, PlanKind::Scale, exact);
+            patched.kind = PlanKind::ScalePatched;
+            patched.delta = 1;
+            for (int p = 1; p <= veilwash::FadePlan::kMaxPatches; ++p) {
+                patched.patches = p;
+                patched.patchValue[p - 1] = static_cast<std::uint8_t>(p);
+                out.push_back({simd, alpha, 0.5, patched, 0});
             }
             if (simd != veilwash::Simd::Sse2) add(kMarkedFactor, PlanKind::ScaleRoundedUp);
             add(kMarkedFactor, PlanKind::Table);

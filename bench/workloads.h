@@ -69,8 +69,9 @@ struct CoreCase {
 // levels' plans take: factors alike in both run the same instructions.
 std::vector<CoreCase> sweepCases();
 
-// Per level and mode, each kind that level runs on chosen factors whatever
-// it costs: the rows cost.cpp's figures come from.
+// Per level and mode, each kind that level runs, whatever it costs: Scale,
+// every patch count, the rounded-up set and the table. The rows cost.cpp's
+// figures come from.
 std::vector<CoreCase> costCases();
 
 enum class Work { Module, Memcpy, Scalar };

@@ -14,6 +14,7 @@ struct Avx2 {
     using V = __m256i;
     static constexpr std::size_t kBytes = 32;
     static constexpr bool kLookup = true;
+    static constexpr bool kBlend = true;
     static V loadU(const std::uint8_t* p) {
         return _mm256_loadu_si256(reinterpret_cast<const V*>(p));
     }
@@ -44,6 +45,7 @@ struct Avx2 {
     static V sub8(V a, V b) { return _mm256_sub_epi8(a, b); }
     static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
     static V sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    static V orAnd(V o, V a1, V a2) { return _mm256_or_si256(o, _mm256_and_si256(a1, a2)); }
     static V ifThenElse(V mask, V yes, V no) { return _mm256_blendv_epi8(no, yes, mask); }
     static V tableLookupBytesOr0(V table, V index) { return _mm256_shuffle_epi8(table, index); }
     static void tail(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,

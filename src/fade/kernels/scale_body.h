@@ -8,7 +8,9 @@
 //   shiftLeftSame16(v, count)  shifts of each lane
 //   mulHigh16, min16           unsigned 16-bit lanes
 //   eq8/32, add8/32, sub8/32   all ones in each lane of eq's equal lanes
-//   ifThenElse(mask, yes, no)  `yes` where the mask's bytes are set
+//   orAnd(o, a1, a2)           o | (a1 & a2)
+//   kBlend, and with it ifThenElse(mask, yes, no): `yes` where the mask's
+//     bytes are set, in one instruction
 //   tail(plan, src, dst, bytes) the bytes that fill no whole vector
 //   kLookup, and with it loadDup128 and tableLookupBytesOr0(table, index):
 //     the bytes of a 16-byte table by index within each 128-bit lane, 0 for
@@ -19,7 +21,7 @@
 template <typename T>
 struct Constants {
     using V = typename T::V;
-    V multiplier, keep, lowBytes, saturated, delta, delta32;
+    V multiplier, keep, lowBytes, oddColour, saturated, delta, delta32;
     __m128i count;
     V value[FadePlan::kMaxPatches], value32[FadePlan::kMaxPatches];
     V roundedUpLow, roundedUpHighReversed, bitOf, nibble;
@@ -27,10 +29,12 @@ struct Constants {
     explicit Constants(const FadePlan& plan) {
         multiplier = T::set16(static_cast<short>(plan.multiplier));
         keep = T::set32(plan.alphaOnly ? 0x00FFFFFF : static_cast<int>(0xFF000000u));
-        lowBytes = T::set16(0x00FF);
+        lowBytes = T::set16(0x00FF);  // also bytes 0 and 2, the even colour bytes
+        oddColour = T::set32(0x0000FF00);
         saturated = T::set16(255);
         count = _mm_cvtsi32_si128(plan.shift);
-        delta = T::set8(plan.delta);
+        // Colour deltas touch no alpha byte.
+        delta = T::set32(static_cast<int>(0x00010101u * static_cast<std::uint8_t>(plan.delta)));
         delta32 = T::set32(plan.delta);
         const int patches = plan.kind == PlanKind::ScalePatched ? plan.patches : 0;
         for (int p = 0; p < patches; ++p) {
@@ -82,19 +86,36 @@ inline typename T::V roundedUp(typename T::V in, const Constants<T>& c) {
 template <typename T, int kPatches, bool kScaleUp>
 inline typename T::V fadeColour(typename T::V in, const Constants<T>& c) {
     // Even and odd bytes in 16-bit lanes: no shuffle, and every product fits
-    // its byte again.
-    const auto even = product<T, kScaleUp>(T::and_(in, c.lowBytes), c);
-    const auto odd = product<T, kScaleUp>(T::shiftRight16By8(in), c);
-    auto out = T::or_(even, T::shiftLeft16By8(odd));
+    // its byte again. Below 1 the odd colour byte is multiplied where it
+    // stands, high in its lane: the product's high byte is then its own.
+    typename T::V out;
+    if constexpr (kScaleUp) {
+        const auto even = product<T, true>(T::and_(in, c.lowBytes), c);
+        const auto odd = product<T, true>(T::shiftRight16By8(in), c);
+        out = T::andNot(c.keep, T::or_(even, T::shiftLeft16By8(odd)));
+    } else {
+        const auto even = T::mulHigh16(T::and_(in, c.lowBytes), c.multiplier);
+        const auto odd = T::mulHigh16(T::and_(in, c.oddColour), c.multiplier);
+        out = T::or_(even, T::and_(odd, c.oddColour));
+    }
+    // Alpha is 0 here, and the deltas leave it so.
     if constexpr (kPatches > 0) {
         auto hit = T::eq8(in, c.value[0]);
         for (int p = 1; p < kPatches; ++p) hit = T::or_(hit, T::eq8(in, c.value[p]));
         out = T::add8(out, T::and_(hit, c.delta));
     }
-    // All ones is -1.
-    if constexpr (kPatches == kRoundedUp) out = T::sub8(out, roundedUp<T>(in, c));
-    // Bytes that are not scaled come straight from the input.
-    return T::ifThenElse(c.keep, in, out);
+    // All ones is -1. Bytes that are not scaled come straight from the input:
+    // a blend where it is one instruction, else into the zero alpha, which the
+    // set must then leave alone.
+    if constexpr (T::kBlend) {
+        if constexpr (kPatches == kRoundedUp) out = T::sub8(out, roundedUp<T>(in, c));
+        return T::ifThenElse(c.keep, in, out);
+    } else {
+        if constexpr (kPatches == kRoundedUp) {
+            out = T::sub8(out, T::andNot(c.keep, roundedUp<T>(in, c)));
+        }
+        return T::orAnd(out, in, c.keep);
+    }
 }
 
 // Alpha alone: one byte a pixel, so it is worked on in 32-bit lanes, a

@@ -6,6 +6,7 @@ struct Sse2 {
     using V = __m128i;
     static constexpr std::size_t kBytes = 16;
     static constexpr bool kLookup = false;
+    static constexpr bool kBlend = false;
     static V loadU(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void storeU(std::uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     static void stream(std::uint8_t* p, V v) { _mm_stream_si128(reinterpret_cast<V*>(p), v); }
@@ -32,9 +33,7 @@ struct Sse2 {
     static V sub8(V a, V b) { return _mm_sub_epi8(a, b); }
     static V add32(V a, V b) { return _mm_add_epi32(a, b); }
     static V sub32(V a, V b) { return _mm_sub_epi32(a, b); }
-    static V ifThenElse(V mask, V yes, V no) {
-        return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-    }
+    static V orAnd(V o, V a1, V a2) { return _mm_or_si128(o, _mm_and_si128(a1, a2)); }
     static void tail(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
                      std::size_t bytes) {
         fadeRowTable(plan, src, dst, bytes, Stores::Cached);
