@@ -104,40 +104,47 @@ void printSweep(const std::vector<CoreCase>& cases, const std::vector<Workload::
 }
 
 void printCosts(const std::vector<CoreCase>& cases, const std::vector<Workload::Pair>& medians) {
-    std::printf("\nkernel costs at %s, x memcpy (what cost.cpp holds, then this run)\n",
+    std::printf("\nkernel costs at %s, x memcpy: what cost.cpp holds, then this run\n",
                 fixedSize().name);
+    std::printf("%-6s %-6s %-5s", "level", "mode", "");
+    std::printf(" %5s", "scale");
+    for (int p = 1; p <= veilwash::FadePlan::kMaxPatches; ++p) std::printf("   p%-2d", p);
+    std::printf(" %6s %6s\n", "r.up", "table");
+    const auto cell = [](double v) {
+        if (v > 0.0 && v < 1e6) {
+            std::printf(" %5.2f", v);
+        } else {
+            std::printf(" %5s", "-");
+        }
+    };
     for (veilwash::Simd simd : levels()) {
         for (bool alpha : {false, true}) {
-            // Least squares over the patched rows, Scale being 0 patches.
-            double n = 0, sp = 0, sr = 0, spp = 0, spr = 0, roundedUp = 0, table = 0;
-            std::string rows;
+            const veilwash::KernelCosts held = veilwash::kernelCosts(simd, alpha);
+            veilwash::KernelCosts run{};
             for (std::size_t i = 0; i < cases.size(); ++i) {
                 const CoreCase& c = cases[i];
-                if (c.simd != simd || c.alpha != alpha || medians[i].module <= 0.0) continue;
-                const double r = ratio(medians[i]);
-                char cell[48];
-                std::snprintf(cell, sizeof cell, " %s %.2f;", kindText(c.plan).c_str(), r);
-                rows += cell;
-                if (c.plan.kind == veilwash::PlanKind::ScaleRoundedUp) roundedUp = r;
-                if (c.plan.kind == veilwash::PlanKind::Table) table = r;
-                if (c.plan.kind == veilwash::PlanKind::Scale ||
-                    c.plan.kind == veilwash::PlanKind::ScalePatched) {
-                    const double p = c.plan.kind == veilwash::PlanKind::Scale ? 0 : c.plan.patches;
-                    n += 1;
-                    sp += p;
-                    sr += r;
-                    spp += p * p;
-                    spr += p * r;
+                if (c.simd != simd || c.alpha != alpha) continue;
+                switch (c.plan.kind) {
+                case veilwash::PlanKind::Scale: run.patched[0] = ratio(medians[i]); break;
+                case veilwash::PlanKind::ScalePatched:
+                    run.patched[c.plan.patches] = ratio(medians[i]);
+                    break;
+                case veilwash::PlanKind::ScaleRoundedUp: run.roundedUp = ratio(medians[i]); break;
+                case veilwash::PlanKind::Table: run.table = ratio(medians[i]); break;
+                case veilwash::PlanKind::Copy: break;
                 }
             }
-            const double slope = n > 1 ? (n * spr - sp * sr) / (n * spp - sp * sp) : 0.0;
-            const double scale = n > 0 ? (sr - slope * sp) / n : 0.0;
-            const veilwash::KernelCosts held = veilwash::kernelCosts(simd, alpha);
-            std::printf("%-6s %-6s held {%.2f, %.3f, %.2f, %.2f}, measured {%.2f, %.3f, %.2f, "
-                        "%.2f}:%s\n",
-                        levelName(simd), modeName(alpha), held.scale, held.perPatch,
-                        held.roundedUp > 1e6 ? 0.0 : held.roundedUp, held.table, scale, slope,
-                        roundedUp, table, rows.c_str());
+            const veilwash::KernelCosts* rows[] = {&held, &run};
+            for (const veilwash::KernelCosts* k : rows) {
+                std::printf("%-6s %-6s %-5s", levelName(simd), modeName(alpha),
+                            k == &held ? "held" : "run");
+                for (double v : k->patched) cell(v);
+                std::printf(" ");
+                cell(k->roundedUp);
+                std::printf(" ");
+                cell(k->table);
+                std::printf("\n");
+            }
         }
     }
 }

@@ -174,7 +174,7 @@ TEST(Kernels, PlansTakeTheKindTheCostRuleNames) {
                 makePlanOfKind(f, alpha, PlanKind::ScaleRoundedUp, roundable);
                 ASSERT_TRUE(patchable && roundable) << f;
                 const KernelCosts c = kernelCosts(level, alpha);
-                const double patchCost = c.scale + c.perPatch * patched.patches;
+                const double patchCost = c.patched[patched.patches];
                 PlanKind cheapest = PlanKind::Table;
                 if (patchCost < c.table) cheapest = PlanKind::ScalePatched;
                 if (c.roundedUp < std::min(patchCost, c.table)) cheapest = PlanKind::ScaleRoundedUp;
@@ -201,7 +201,7 @@ TEST(Kernels, PatchesGiveWayToTheLookupWhereTheyCostMore) {
             EXPECT_EQ(cheapestKind(level, alpha, 0, false), PlanKind::Scale);
             EXPECT_EQ(cheapestKind(level, alpha, 1, true), PlanKind::ScalePatched);
             for (int p = 1; p <= FadePlan::kMaxPatches; ++p) {
-                const double patched = c.scale + c.perPatch * p;
+                const double patched = c.patched[p];
                 const PlanKind withLookup = cheapestKind(level, alpha, p, true);
                 if (level == Simd::Sse2) {
                     EXPECT_NE(withLookup, PlanKind::ScaleRoundedUp);

@@ -8,10 +8,12 @@
 namespace veilwash {
 
 // A 1920x1080 frame through each kernel, as a multiple of a memcpy of it, the
-// medians of the benchmark's cost rows (bench/, "kernel costs"). A patched
-// plan costs `scale` and `perPatch` for each patch.
+// medians of the benchmark's cost rows (bench/, "kernel costs"): Scale and
+// ScalePatched by patch count (patched[0] is Scale), the rounded-up set and
+// the table.
 struct KernelCosts {
-    double scale, perPatch, roundedUp, table;
+    double patched[FadePlan::kMaxPatches + 1];
+    double roundedUp, table;
 };
 KernelCosts kernelCosts(Simd simd, bool alphaOnly);
 
