@@ -20,7 +20,6 @@ struct Avx2 {
     }
     static void storeU(std::uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     static void stream(std::uint8_t* p, V v) { _mm256_stream_si256(reinterpret_cast<V*>(p), v); }
-    static V zero() { return _mm256_setzero_si256(); }
     static V set8(char v) { return _mm256_set1_epi8(v); }
     static V set16(short v) { return _mm256_set1_epi16(v); }
     static V set32(int v) { return _mm256_set1_epi32(v); }
@@ -44,7 +43,6 @@ struct Avx2 {
     static V add8(V a, V b) { return _mm256_add_epi8(a, b); }
     static V sub8(V a, V b) { return _mm256_sub_epi8(a, b); }
     static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
-    static V sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
     static V orAnd(V o, V a1, V a2) { return _mm256_or_si256(o, _mm256_and_si256(a1, a2)); }
     static V ifThenElse(V mask, V yes, V no) { return _mm256_blendv_epi8(no, yes, mask); }
     static V tableLookupBytesOr0(V table, V index) { return _mm256_shuffle_epi8(table, index); }

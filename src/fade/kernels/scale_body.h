@@ -2,12 +2,12 @@
 // named as Highway names its operations:
 //   V, kBytes                  the vector type and its width
 //   loadU, storeU, stream      unaligned load and store; streaming store (aligned)
-//   zero, set8/16/32           constants
+//   set8/16/32                 constants
 //   and_, or_, xor_, andNot    andNot(a, b) is ~a & b
 //   shiftRight16By4/8, shiftLeft16By8, shiftRight32By24, shiftLeft32By24,
 //   shiftLeftSame16(v, count)  shifts of each lane
 //   mulHigh16, min16           unsigned 16-bit lanes
-//   eq8/32, add8/32, sub8/32   all ones in each lane of eq's equal lanes
+//   eq8/32, add8/32, sub8      all ones in each lane of eq's equal lanes
 //   orAnd(o, a1, a2)           o | (a1 & a2)
 //   kBlend, and with it ifThenElse(mask, yes, no): `yes` where the mask's
 //     bytes are set, in one instruction

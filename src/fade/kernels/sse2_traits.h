@@ -10,7 +10,6 @@ struct Sse2 {
     static V loadU(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void storeU(std::uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     static void stream(std::uint8_t* p, V v) { _mm_stream_si128(reinterpret_cast<V*>(p), v); }
-    static V zero() { return _mm_setzero_si128(); }
     static V set8(char v) { return _mm_set1_epi8(v); }
     static V set16(short v) { return _mm_set1_epi16(v); }
     static V set32(int v) { return _mm_set1_epi32(v); }
@@ -32,7 +31,6 @@ struct Sse2 {
     static V add8(V a, V b) { return _mm_add_epi8(a, b); }
     static V sub8(V a, V b) { return _mm_sub_epi8(a, b); }
     static V add32(V a, V b) { return _mm_add_epi32(a, b); }
-    static V sub32(V a, V b) { return _mm_sub_epi32(a, b); }
     static V orAnd(V o, V a1, V a2) { return _mm_or_si128(o, _mm_and_si128(a1, a2)); }
     static void tail(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
                      std::size_t bytes) {
