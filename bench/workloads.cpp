@@ -96,8 +96,8 @@ std::vector<CoreCase> costCases() {
                 patched.patchValue[p - 1] = static_cast<std::uint8_t>(p);
                 out.push_back({simd, alpha, 0.5, patched, 0});
             }
-            if (simd != veilwash::Simd::Sse2) add(kMarkedFactor, PlanKind::ScaleRoundedUp);
-            add(kMarkedFactor, PlanKind::Table);
+            if (simd != veilwash::Simd::Sse2) add(kFiveTwelfths, PlanKind::ScaleRoundedUp);
+            add(kFiveTwelfths, PlanKind::Table);
         }
     }
     return out;

@@ -30,10 +30,10 @@ struct Fixed {
     const char* duration;
     double time;
 };
-inline constexpr double kMarkedFactor = 0.41666666666666663;  // 5/12, rounded down
+inline constexpr double kFiveTwelfths = 0.41666666666666663;  // 5/12, rounded down
 inline const Fixed kFixed[] = {
     {"0.5", "1", 0.5},
-    {"0.41666666666666663 (5/12)", "1", kMarkedFactor},
+    {"0.41666666666666663 (5/12)", "1", kFiveTwelfths},
     {"1.5", "1", 1.5},
     {"2 (past the end)", "2.0", 4.0},
     {"255", "1", 255.0},
