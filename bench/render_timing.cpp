@@ -1,5 +1,5 @@
 // A plain timing program for builds without Google Benchmark (the Windows
-// DLL under Wine): the same workloads, pairs and table.
+// DLL under Wine): the same workloads, pairs and tables.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,12 +31,12 @@ double medianSeconds(Workload& w, Work work) {
 }
 
 // The same for a frame through the module and its memcpy, back to back.
-Workload::Pair pairedMedians(Workload& w) {
+Workload::Pair pairedMedians(Workload& w, int samples = 15) {
     for (int i = 0; i < 3; ++i) w.runPaired();
     const double one = w.runPaired().module;
     const int perSample = std::max(1, static_cast<int>(0.02 / std::max(one, 1e-9)));
     std::vector<double> module, copy;
-    for (int s = 0; s < 15; ++s) {
+    for (int s = 0; s < samples; ++s) {
         Workload::Pair sum{0.0, 0.0};
         for (int i = 0; i < perSample; ++i) {
             const Workload::Pair p = w.runPaired();
@@ -76,13 +76,22 @@ int main() {
             timePaired(w, fixedSize(), fixed.name, alpha);
         }
     }
-    for (const Forced& forced : kForced) {
-        if (veilwash::detectSimd() < forced.simd) continue;
-        for (bool alpha : {false, true}) {
-            Workload w(alpha, forced);
-            timePaired(w, fixedSize(), forced.name, alpha);
-        }
+    for (const Size& size : kCopySizes) {
+        Workload w(size, false, &kCopy);
+        timePaired(w, size, kCopy.name, false);
     }
+    const auto timeCores = [](const std::vector<CoreCase>& cases) {
+        std::vector<Workload::Pair> out;
+        for (const CoreCase& c : cases) {
+            Workload w(c);
+            out.push_back(pairedMedians(w, 7));
+        }
+        return out;
+    };
+    const std::vector<CoreCase> sweep = sweepCases(), costs = costCases();
+    const std::vector<Workload::Pair> swept = timeCores(sweep), costed = timeCores(costs);
     printTable(medians);
+    printSweep(sweep, swept);
+    printCosts(costs, costed);
     return 0;
 }

@@ -1,7 +1,10 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
+
+#include "fade/kernels/cost.h"
 
 namespace vwbench {
 
@@ -23,6 +26,16 @@ void printRow(const Medians& medians, const Size& size, const std::string& facto
                 scalar > 0 ? scalar / module : 0.0);
 }
 
+const char* modeName(bool alpha) { return alpha ? "alpha" : "colour"; }
+
+double ratio(const Workload::Pair& p) { return p.memcpy > 0.0 ? p.module / p.memcpy : 0.0; }
+
+std::string kindText(const veilwash::FadePlan& plan) {
+    std::string text = veilwash::planKindName(plan.kind);
+    if (plan.kind == veilwash::PlanKind::ScalePatched) text += " " + std::to_string(plan.patches);
+    return text;
+}
+
 }  // namespace
 
 void printTable(const Medians& medians) {
@@ -42,7 +55,7 @@ void printTable(const Medians& medians) {
             const auto copy = medians.find({fixedSize().name, fixed.name, alpha, Work::Memcpy});
             if (it != medians.end() && copy != medians.end() && it->second / copy->second > worst) {
                 worst = it->second / copy->second;
-                worstName = std::string(fixed.name) + (alpha ? ", alpha" : ", colour");
+                worstName = std::string(fixed.name) + ", " + modeName(alpha);
             }
         }
     }
@@ -50,9 +63,89 @@ void printTable(const Medians& medians) {
         std::printf("worst fixed factor at %s: %s, %.2f x memcpy\n", fixedSize().name,
                     worstName.c_str(), worst);
     }
-    std::printf("the marked factor held to one kernel level, as processors without the next:\n");
-    for (const Forced& forced : kForced) {
-        for (bool alpha : {false, true}) printRow(medians, fixedSize(), forced.name, alpha);
+    for (const Size& size : kCopySizes) printRow(medians, size, kCopy.name, false);
+}
+
+std::string coreName(const char* section, const CoreCase& c) {
+    char factor[32];
+    std::snprintf(factor, sizeof factor, "%.17g", c.factor);
+    return std::string(section) + "/" + levelName(c.simd) + "/" + modeName(c.alpha) + "/" +
+           factor + "/" + kindText(c.plan);
+}
+
+void printSweep(const std::vector<CoreCase>& cases, const std::vector<Workload::Pair>& medians) {
+    std::printf("\nthe sweep: k/n and 1 - k/n for every n up to 255 (%zu factors), at %s,\n"
+                "one factor for each kind and patch count, through the fade core held to each\n"
+                "level; slowest first\n",
+                sweptFactors().size(), fixedSize().name);
+    std::printf("%-6s %-6s %-22s %-20s %8s %10s %10s %9s\n", "level", "mode", "factor", "kind",
+                "factors", "core ms", "memcpy ms", "x memcpy");
+    for (veilwash::Simd simd : levels()) {
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (cases[i].simd == simd && medians[i].module > 0.0) order.push_back(i);
+        }
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return ratio(medians[a]) > ratio(medians[b]);
+        });
+        for (std::size_t i : order) {
+            const CoreCase& c = cases[i];
+            std::printf("%-6s %-6s %-22.17g %-20s %8d %10.3f %10.3f %9.2f\n", levelName(simd),
+                        modeName(c.alpha), c.factor, kindText(c.plan).c_str(), c.factors,
+                        medians[i].module * 1e3, medians[i].memcpy * 1e3, ratio(medians[i]));
+        }
+        if (!order.empty()) {
+            const CoreCase& w = cases[order.front()];
+            std::printf("worst swept factor at %s: %.17g, %s, %s, %.2f x memcpy\n",
+                        levelName(simd), w.factor, modeName(w.alpha), kindText(w.plan).c_str(),
+                        ratio(medians[order.front()]));
+        }
+    }
+}
+
+void printCosts(const std::vector<CoreCase>& cases, const std::vector<Workload::Pair>& medians) {
+    std::printf("\nkernel costs at %s, x memcpy: what cost.cpp holds, then this run\n",
+                fixedSize().name);
+    std::printf("%-6s %-6s %-5s", "level", "mode", "");
+    std::printf(" %5s", "scale");
+    for (int p = 1; p <= veilwash::FadePlan::kMaxPatches; ++p) std::printf("   p%-2d", p);
+    std::printf(" %6s %6s\n", "r.up", "table");
+    const auto cell = [](double v) {
+        if (v > 0.0 && v < 1e6) {
+            std::printf(" %5.2f", v);
+        } else {
+            std::printf(" %5s", "-");
+        }
+    };
+    for (veilwash::Simd simd : levels()) {
+        for (bool alpha : {false, true}) {
+            const veilwash::KernelCosts held = veilwash::kernelCosts(simd, alpha);
+            veilwash::KernelCosts run{};
+            for (std::size_t i = 0; i < cases.size(); ++i) {
+                const CoreCase& c = cases[i];
+                if (c.simd != simd || c.alpha != alpha) continue;
+                switch (c.plan.kind) {
+                case veilwash::PlanKind::Scale: run.patched[0] = ratio(medians[i]); break;
+                case veilwash::PlanKind::ScalePatched:
+                    run.patched[c.plan.patches] = ratio(medians[i]);
+                    break;
+                case veilwash::PlanKind::ScaleRoundedUp: run.roundedUp = ratio(medians[i]); break;
+                case veilwash::PlanKind::Table: run.table = ratio(medians[i]); break;
+                case veilwash::PlanKind::Copy: break;
+                }
+            }
+            const veilwash::KernelCosts* rows[] = {&held, &run};
+            for (const veilwash::KernelCosts* k : rows) {
+                std::printf("%-6s %-6s %-5s", levelName(simd), modeName(alpha),
+                            k == &held ? "held" : "run");
+                for (double v : k->patched) cell(v);
+                std::printf(" ");
+                cell(k->roundedUp);
+                std::printf(" ");
+                cell(k->table);
+                std::printf("\n");
+            }
+        }
     }
 }
 

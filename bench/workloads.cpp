@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "fade/fade_image.h"
 #include "fade/fade_math.h"
@@ -16,6 +19,89 @@ constexpr double kFps = 25.0;
 constexpr double kDuration = 2.0;
 constexpr int kFrames = 51;
 }  // namespace
+
+std::vector<veilwash::Simd> levels() {
+    std::vector<veilwash::Simd> out;
+    for (veilwash::Simd s : {veilwash::Simd::Sse2, veilwash::Simd::Ssse3, veilwash::Simd::Avx2}) {
+        if (veilwash::detectSimd() >= s) out.push_back(s);
+    }
+    return out;
+}
+
+const char* levelName(veilwash::Simd simd) {
+    switch (simd) {
+    case veilwash::Simd::None: return "scalar";
+    case veilwash::Simd::Sse2: return "sse2";
+    case veilwash::Simd::Ssse3: return "ssse3";
+    case veilwash::Simd::Avx2: return "avx2";
+    }
+    return "?";
+}
+
+std::vector<double> sweptFactors() {
+    std::set<double> factors;
+    for (int n = 1; n <= 255; ++n) {
+        for (int k = 0; k <= n; ++k) {
+            factors.insert(veilwash::fadeFactor(k, n, true));
+            factors.insert(veilwash::fadeFactor(k, n, false));
+        }
+    }
+    return {factors.begin(), factors.end()};
+}
+
+std::vector<CoreCase> sweepCases() {
+    std::vector<CoreCase> out;
+    const std::vector<double> factors = sweptFactors();
+    for (veilwash::Simd simd : levels()) {
+        for (bool alpha : {false, true}) {
+            // Kind and patch count, to the case of the first factor that has them.
+            std::map<std::tuple<int, int>, std::size_t> classes;
+            for (double f : factors) {
+                const veilwash::FadePlan plan = veilwash::makePlan(f, alpha, simd);
+                const int patches = plan.kind == veilwash::PlanKind::ScalePatched ? plan.patches : 0;
+                const auto key = std::make_tuple(static_cast<int>(plan.kind), patches);
+                const auto it = classes.find(key);
+                if (it != classes.end()) {
+                    ++out[it->second].factors;
+                    continue;
+                }
+                classes[key] = out.size();
+                out.push_back({simd, alpha, f, plan, 1});
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<CoreCase> costCases() {
+    using veilwash::PlanKind;
+    std::vector<CoreCase> out;
+    for (veilwash::Simd simd : levels()) {
+        for (bool alpha : {false, true}) {
+            const auto add = [&](double f, PlanKind kind) {
+                bool exact = false;
+                const veilwash::FadePlan plan = veilwash::makePlanOfKind(f, alpha, kind, exact);
+                if (exact) out.push_back({simd, alpha, f, plan, 0});
+            };
+            add(0.5, PlanKind::Scale);
+            // What a patch costs does not depend on its value: the plan of
+            // 0.5 with 1 to kMaxPatches made-up ones (wrong bytes, the same
+            // instructions as a real patched plan of that count).
+            bool exact = false;
+            veilwash::FadePlan patched = veilwash::makePlanOfKind(0.5, alpha, PlanKind::Scale, exact);
+            patched.kind = PlanKind::ScalePatched;
+            patched.delta = 1;
+            for (int p = 1; p <= veilwash::FadePlan::kMaxPatches; ++p) {
+                patched.patches = p;
+                patched.patchValue[p - 1] = static_cast<std::uint8_t>(p);
+                out.push_back({simd, alpha, 0.5, patched, 0});
+            }
+            if (simd != veilwash::Simd::Sse2) add(kFiveTwelfths, PlanKind::ScaleRoundedUp);
+            add(kFiveTwelfths, PlanKind::Table);
+        }
+    }
+    return out;
+}
 
 const char* workName(Work w) {
     switch (w) {
@@ -46,10 +132,7 @@ Workload::Workload(const Size& size, bool alpha, const Fixed* fixed)
     }
 }
 
-Workload::Workload(bool alpha, const Forced& forced) : Workload(fixedSize(), alpha) {
-    forced_ = &forced;
-    plan_ = veilwash::makePlan(kMarkedFactor, alpha);
-}
+Workload::Workload(const CoreCase& core) : Workload(fixedSize(), core.alpha) { core_ = &core; }
 
 Workload::~Workload() { api_.releaseInfoStore(store_); }
 
@@ -57,10 +140,10 @@ void Workload::run(Work work) {
     const double t = fixed_ ? fixed_->time : (frameIndex_++ % kFrames) / kFps;
     switch (work) {
     case Work::Module: {
-        if (forced_) {
+        if (core_) {
             const std::ptrdiff_t stride = std::ptrdiff_t{width_} * 4;
-            veilwash::fadeImage(plan_, forced_->simd, input_.data(), stride, output_.data(), stride,
-                                width_, height_);
+            veilwash::fadeImage(core_->plan, core_->simd, input_.data(), stride, output_.data(),
+                                stride, width_, height_);
             break;
         }
         std::int32_t stride;

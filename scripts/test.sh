@@ -2,7 +2,8 @@
 # Installs what is missing, builds every preset and runs every suite:
 # native (plain, under valgrind, under ASan and UBSan, the threads under
 # TSan), the fuzzers for a fixed number of executions, and the real
-# veilwash.dll (32- and 64-bit) under Wine.
+# veilwash.dll (32- and 64-bit) under Wine, the 32-bit one also as test
+# builds held to each kernel level (HostSuitesAtLevel.*).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/wine-env.sh

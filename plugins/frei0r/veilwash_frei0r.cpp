@@ -96,7 +96,7 @@ void render(const Instance& vw, double time, const std::uint32_t* in, std::uint3
     if (in == nullptr || out == nullptr) {
         return;
     }
-    const veilwash::FadePlan plan = veilwash::makePlan(factorAt(vw, time), vw.alphafade);
+    const veilwash::FadePlan plan = veilwash::makePlan(factorAt(vw, time), vw.alphafade, vw.simd);
     const std::ptrdiff_t stride = std::ptrdiff_t{vw.width} * 4;
     veilwash::fadeImage(plan, vw.simd, reinterpret_cast<const std::uint8_t*>(in), stride,
                         reinterpret_cast<std::uint8_t*>(out), stride, vw.width, vw.height);

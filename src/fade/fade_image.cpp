@@ -14,9 +14,6 @@ Byte* rowAt(Byte* base, std::int32_t row, std::ptrdiff_t stride) {
     return reinterpret_cast<Byte*>(reinterpret_cast<std::uintptr_t>(base) + offset);
 }
 
-// Frames larger than this would only push the host's data out of the caches.
-constexpr std::size_t kStreamingBytes = std::size_t{16} << 20;
-
 }  // namespace
 
 void fadeImage(const FadePlan& plan, Simd simd, const std::uint8_t* src, std::ptrdiff_t srcStride,
@@ -26,21 +23,20 @@ void fadeImage(const FadePlan& plan, Simd simd, const std::uint8_t* src, std::pt
     if (rowBytes == 0 || height <= 0) {
         return;  // no bytes, however many rows
     }
-    FadePlan frame = plan;
-    frame.streamStores = rowBytes * static_cast<std::size_t>(height) >= kStreamingBytes;
-    const RowKernel kernel = chooseKernel(frame, simd);
+    const Stores stores = storesFor(rowBytes * static_cast<std::size_t>(height), dst, dstStride);
+    const RowKernel kernel = chooseKernel(plan, simd);
     // Rows that follow one another are one long row: a kernel sets up its
     // constants once, and a small frame feels that.
     const auto packed = static_cast<std::ptrdiff_t>(rowBytes);
     if (srcStride == packed && dstStride == packed) {
-        kernel(frame, src, dst, rowBytes * static_cast<std::size_t>(height));
-        finishFrame(frame);
+        kernel(plan, src, dst, rowBytes * static_cast<std::size_t>(height), stores);
+        finishStores(stores);
         return;
     }
     for (std::int32_t r = 0; r < height; ++r) {
-        kernel(frame, rowAt(src, r, srcStride), rowAt(dst, r, dstStride), rowBytes);
+        kernel(plan, rowAt(src, r, srcStride), rowAt(dst, r, dstStride), rowBytes, stores);
     }
-    finishFrame(frame);
+    finishStores(stores);
 }
 
 }  // namespace veilwash

@@ -31,7 +31,7 @@ std::int32_t renderFrame(InfoStore& store, double time, std::uint8_t** frame,
     std::uint64_t bits;
     std::memcpy(&bits, &factor, sizeof bits);
     if (!store.planMade || store.planFactorBits != bits || (store.planAlphaOnly != 0) != alphaOnly) {
-        store.plan = makePlan(factor, alphaOnly);
+        store.plan = makePlan(factor, alphaOnly, static_cast<Simd>(store.simd));
         store.planFactorBits = bits;
         store.planAlphaOnly = alphaOnly;
         store.planMade = 1;

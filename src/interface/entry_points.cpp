@@ -17,6 +17,23 @@ using veilwash::freeFrameBuffer;
 using veilwash::renderFrame;
 using veilwash::setParameter;
 
+namespace {
+
+// The processor's kernel level. A test build of the module (the CMake option
+// VEILWASH_LEVEL_MODULES) holds itself to the level it was built for, or to
+// the processor's where that is lower.
+veilwash::Simd kernelLevel() {
+    const veilwash::Simd detected = veilwash::detectSimd();
+#ifdef VEILWASH_FIXED_LEVEL
+    const auto fixed = static_cast<veilwash::Simd>(VEILWASH_FIXED_LEVEL);
+    return fixed < detected ? fixed : detected;
+#else
+    return detected;
+#endif
+}
+
+}  // namespace
+
 extern "C" {
 
 VEILWASH_EXPORT std::int32_t VEILWASH_CALL mfilter_initInfoStore(InfoStore** store) {
@@ -32,7 +49,7 @@ VEILWASH_EXPORT std::int32_t VEILWASH_CALL mfilter_initInfoStore(InfoStore** sto
     s->frameBuffer = nullptr;
     s->duration = -1.0;
     s->fadein = 1;
-    s->simd = static_cast<std::uint8_t>(veilwash::detectSimd());
+    s->simd = static_cast<std::uint8_t>(kernelLevel());
     *store = s;
     return VEILWASH_OK;
 }

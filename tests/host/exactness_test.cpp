@@ -128,8 +128,10 @@ TEST(Exactness, LargeFramesMatchTheFormula) {
         f.set("duration", "2.0");
         f.set("alphafade", alpha ? "true" : "false");
         ASSERT_EQ(f.bind(img), 0);
-        // Patched, plain, marked, scaled-up, saturated and constant plans.
-        for (double t : {0.58 * 2, 0.7 * 2, 0.5, 2 * 0.41666666666666663, 3.0, 4.0, 600.0, -1.0}) {
+        // Patched, plain, rounded-up, scaled-up, saturated and constant plans,
+        // and a copy: each streams at this size.
+        for (double t : {0.58 * 2, 0.7 * 2, 0.5, 2 * 0.41666666666666663, 2 * (5.0 / 39.0), 3.0,
+                         4.0, 600.0, -1.0, 2.0}) {
             const Frame frame = f.render(t);
             ASSERT_EQ(frame.status, 0);
             const double factor = factorAt({2.0, true, alpha}, t);

@@ -1,5 +1,6 @@
 // Every kernel against the exact formula: all 256 byte values, a wide sweep
-// of factors, both modes, and rows whose length leaves vector tails.
+// of factors and those fades walk, every plan kind at every level, both
+// modes, and rows whose length leaves vector tails; and the cost rule.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +10,12 @@
 #include <vector>
 
 #include "fade/fade_math.h"
+#include "fade/kernels/cost.h"
 #include "fade/kernels/cpu.h"
 #include "fade/kernels/kernels.h"
 #include "fade/kernels/plan.h"
 #include "fade/kernels/select.h"
+#include "fade/kernels/store_policy.h"
 
 using namespace veilwash;
 
@@ -79,112 +82,179 @@ std::vector<std::uint8_t> byFormula(const std::vector<std::uint8_t>& in, double 
     return out;
 }
 
-struct Named {
-    const char* name;
-    RowKernel kernel;
-};
+// k/n and 1 - k/n for every n up to 255: the factors fades walk.
+std::vector<double> fadeWalkFactors() {
+    std::vector<double> out;
+    for (int n = 1; n <= 255; ++n) {
+        for (int k = 0; k <= n; ++k) {
+            out.push_back(fadeFactor(k, n, true));
+            out.push_back(fadeFactor(k, n, false));
+        }
+    }
+    return out;
+}
 
-// The kernels that may run a plan: the table always; the vector ones for
-// affine and marked plans on processors that have them; and the one chosen
-// at each level this processor can be held to, as a host without the higher
-// ones would run it.
-std::vector<Named> kernelsFor(const FadePlan& plan) {
-    std::vector<Named> out = {{"table", fadeRowTable}};
+constexpr PlanKind kKinds[] = {PlanKind::Copy, PlanKind::Scale, PlanKind::ScalePatched,
+                               PlanKind::ScaleRoundedUp, PlanKind::Table};
+
+// The levels this processor can be held to, the scalar one first.
+std::vector<Simd> levels() {
+    std::vector<Simd> out = {Simd::None};
 #if VEILWASH_X86
-    struct Level {
-        Simd simd;
-        const char* name;
-    };
-    for (const Level& l : {Level{Simd::Sse2, "chosen sse2"}, Level{Simd::Ssse3, "chosen ssse3"},
-                           Level{Simd::Avx2, "chosen avx2"}}) {
-        if (detectSimd() >= l.simd) out.push_back({l.name, chooseKernel(plan, l.simd)});
+    for (Simd s : {Simd::Sse2, Simd::Ssse3, Simd::Avx2}) {
+        if (detectSimd() >= s) out.push_back(s);
     }
-    const bool marked = plan.kind == PlanKind::Table && plan.marked;
-    if (plan.kind == PlanKind::Affine) {
-        if (detectSimd() >= Simd::Sse2) out.push_back({"sse2", fadeRowSse2});
-    }
-    if (plan.kind == PlanKind::Affine || marked) {
-        if (detectSimd() >= Simd::Ssse3) out.push_back({"ssse3", fadeRowSsse3});
-        if (detectSimd() >= Simd::Avx2) out.push_back({"avx2", fadeRowAvx2});
-    }
-#else
-    out.push_back({"chosen", chooseKernel(plan, detectSimd())});
 #endif
     return out;
 }
 
-TEST(Kernels, EveryKernelMatchesTheFormulaForEveryFactor) {
+const char* levelName(Simd s) {
+    static const char* names[] = {"scalar", "sse2", "ssse3", "avx2"};
+    return names[static_cast<int>(s)];
+}
+
+// Every kind a factor can take, each at every level, whatever it costs: a
+// plan made for one level may also reach the kernels of another.
+TEST(Kernels, EveryKindAtEveryLevelMatchesTheFormula) {
     const auto in = allValues();
     std::vector<std::uint8_t> out(in.size());
-    int kinds[3] = {};
-    int patched = 0, marked = 0, scaledUp = 0;
-    const auto factors = sweepFactors();
-    ASSERT_GE(factors.size(), 100000u);
+    int exactKinds[kPlanKinds] = {};
+    int scaledUp = 0;
+    auto factors = sweepFactors();
+    const auto walk = fadeWalkFactors();
+    factors.insert(factors.end(), walk.begin(), walk.end());
+    const std::vector<Simd> all = levels();
     for (double f : factors) {
         for (bool alpha : {false, true}) {
-            const FadePlan plan = makePlan(f, alpha);
-            ++kinds[static_cast<int>(plan.kind)];
-            patched += plan.kind == PlanKind::Affine && plan.patches > 0;
-            marked += plan.kind == PlanKind::Table && plan.marked;
-            scaledUp += plan.kind == PlanKind::Affine && plan.shift > 0;
             const auto expected = byFormula(in, f, alpha);
-            for (const Named& k : kernelsFor(plan)) {
-                std::fill(out.begin(), out.end(), 0xA5);
-                k.kernel(plan, in.data(), out.data(), in.size());
-                ASSERT_EQ(out, expected) << k.name << " factor " << f << (alpha ? " alpha" : "");
+            for (PlanKind kind : kKinds) {
+                bool exact = false;
+                const FadePlan plan = makePlanOfKind(f, alpha, kind, exact);
+                if (!exact) continue;
+                ++exactKinds[static_cast<int>(kind)];
+                scaledUp += plan.shift > 0 && kind != PlanKind::Table;
+                for (Simd level : all) {
+                    std::fill(out.begin(), out.end(), 0xA5);
+                    chooseKernel(plan, level)(plan, in.data(), out.data(), in.size(),
+                                              Stores::Cached);
+                    ASSERT_EQ(out, expected) << planKindName(kind) << " at " << levelName(level)
+                                             << ", factor " << f << (alpha ? " alpha" : "");
+                }
             }
         }
     }
-    // The sweep must have driven every kind of plan, patches included.
-    EXPECT_GT(kinds[static_cast<int>(PlanKind::Copy)], 0);
-    EXPECT_GT(kinds[static_cast<int>(PlanKind::Affine)], 0);
-    EXPECT_GT(kinds[static_cast<int>(PlanKind::Table)], 0);
-    EXPECT_GT(patched, 0);
-    EXPECT_GT(marked, 0);
+    // The sweep must have driven every kind, and the product scaled up.
+    for (PlanKind kind : kKinds) {
+        EXPECT_GT(exactKinds[static_cast<int>(kind)], 0) << planKindName(kind);
+    }
     EXPECT_GT(scaledUp, 0);
 }
 
 #if VEILWASH_X86
-// Exactness cannot show a plan sent to the table instead of its vector kernel.
-TEST(Kernels, MarkedPlansTakeTheShuffleOfTheLevel) {
-    const FadePlan plan = makePlan(0.41666666666666663, false);
-    ASSERT_TRUE(plan.kind == PlanKind::Table && plan.marked);
-    EXPECT_EQ(chooseKernel(plan, Simd::None), &fadeRowTable);
-    EXPECT_EQ(chooseKernel(plan, Simd::Sse2), &fadeRowTable);
-    EXPECT_EQ(chooseKernel(plan, Simd::Ssse3), &fadeRowSsse3);
-    EXPECT_EQ(chooseKernel(plan, Simd::Avx2), &fadeRowAvx2);
+RowKernel levelKernel(Simd s) {
+    switch (s) {
+    case Simd::Sse2: return fadeRowSse2;
+    case Simd::Ssse3: return fadeRowSsse3;
+    case Simd::Avx2: return fadeRowAvx2;
+    case Simd::None: break;
+    }
+    return fadeRowTable;
 }
 #endif
 
+// Exactness cannot show a plan sent to a dearer kernel than the costs name:
+// 1/49 needs one patch, 5/39 and 5/12 several, all of them rounded up.
+TEST(Kernels, PlansTakeTheKindTheCostRuleNames) {
+    for (Simd level : {Simd::None, Simd::Sse2, Simd::Ssse3, Simd::Avx2}) {
+        for (bool alpha : {false, true}) {
+            for (double f : {1.0 / 49.0, 5.0 / 39.0, 0.41666666666666663}) {
+                bool patchable = false, roundable = false;
+                const FadePlan patched =
+                    makePlanOfKind(f, alpha, PlanKind::ScalePatched, patchable);
+                makePlanOfKind(f, alpha, PlanKind::ScaleRoundedUp, roundable);
+                ASSERT_TRUE(patchable && roundable) << f;
+                const KernelCosts c = kernelCosts(level, alpha);
+                const double patchCost = c.patched[patched.patches];
+                PlanKind cheapest = PlanKind::Table;
+                if (patchCost < c.table) cheapest = PlanKind::ScalePatched;
+                if (c.roundedUp < std::min(patchCost, c.table)) cheapest = PlanKind::ScaleRoundedUp;
+                const FadePlan plan = makePlan(f, alpha, level);
+                EXPECT_EQ(plan.kind, cheapest)
+                    << levelName(level) << " " << f << ": " << planKindName(plan.kind);
+#if VEILWASH_X86
+                const RowKernel expected = plan.kind == PlanKind::Table ? fadeRowTable
+                                                                        : levelKernel(level);
+                EXPECT_EQ(chooseKernel(plan, level), expected) << levelName(level) << " " << f;
+#endif
+            }
+        }
+    }
+}
+
+// The rule itself: patches until they cost more than the lookup, which only
+// a level with a byte lookup has, and never the table while a vector kind
+// is cheaper.
+TEST(Kernels, PatchesGiveWayToTheLookupWhereTheyCostMore) {
+    for (Simd level : {Simd::Sse2, Simd::Ssse3, Simd::Avx2}) {
+        for (bool alpha : {false, true}) {
+            const KernelCosts c = kernelCosts(level, alpha);
+            EXPECT_EQ(cheapestKind(level, alpha, 0, false), PlanKind::Scale);
+            EXPECT_EQ(cheapestKind(level, alpha, 1, true), PlanKind::ScalePatched);
+            for (int p = 1; p <= FadePlan::kMaxPatches; ++p) {
+                const double patched = c.patched[p];
+                const PlanKind withLookup = cheapestKind(level, alpha, p, true);
+                if (level == Simd::Sse2) {
+                    EXPECT_NE(withLookup, PlanKind::ScaleRoundedUp);
+                } else if (patched > c.roundedUp) {
+                    EXPECT_EQ(withLookup, PlanKind::ScaleRoundedUp) << p;
+                } else {
+                    EXPECT_EQ(withLookup, PlanKind::ScalePatched) << p;
+                }
+                EXPECT_EQ(cheapestKind(level, alpha, p, false),
+                          patched < c.table ? PlanKind::ScalePatched : PlanKind::Table);
+            }
+            EXPECT_EQ(cheapestKind(level, alpha, FadePlan::kMaxPatches + 1, false),
+                      PlanKind::Table);
+        }
+    }
+    EXPECT_EQ(cheapestKind(Simd::None, false, 1, true), PlanKind::Table);
+}
+
 TEST(Kernels, RowTailsOffsetsAndStreamingAreExact) {
     const auto all = allValues();
-    // Plain, patched, marked, scaled-up and saturated plans, and a constant one.
-    for (double f : {0.7, 0.3, 1.0 - 0.8, 0.99, 0.41666666666666663, 1.5, 2.0, 255.0,
-                     std::numeric_limits<double>::infinity(), -0.5}) {
+    // Plain, patched, rounded-up, scaled-up and saturated plans, a constant
+    // one and a copy, each as every kind that is exact for it.
+    for (double f : {0.7, 0.3, 1.0 - 0.8, 0.99, 0.41666666666666663, 5.0 / 39.0, 1.5, 2.0, 255.0,
+                     1.0, std::numeric_limits<double>::infinity(), -0.5}) {
         for (bool alpha : {false, true}) {
-            for (bool stream : {false, true}) {
-                FadePlan plan = makePlan(f, alpha);
-                plan.streamStores = stream;
-                for (std::size_t pixels : {1u, 3u, 7u, 8u, 9u, 15u, 17u, 33u, 63u}) {
-                    // Unaligned sources; destinations that can and cannot stream.
-                    for (std::size_t offset : {0u, 1u, 5u}) {
-                        for (std::size_t at : {3u, 4u, 20u, 32u}) {
-                            std::vector<std::uint8_t> in(all.begin() + 4 * offset,
-                                                         all.begin() + 4 * (offset + pixels));
-                            const auto expected = byFormula(in, f, alpha);
-                            std::vector<std::uint8_t> out(in.size() + 64, 0x5A);
-                            std::uint8_t* dst = out.data() + at;
-                            for (const Named& k : kernelsFor(plan)) {
-                                std::fill(out.begin(), out.end(), 0x5A);
-                                k.kernel(plan, in.data(), dst, in.size());
-                                finishFrame(plan);
-                                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dst))
-                                    << k.name << " " << pixels << " pixels at " << at;
-                                const auto untouched = [](std::uint8_t b) { return b == 0x5A; };
-                                EXPECT_TRUE(std::all_of(out.data(), dst, untouched) &&
-                                            std::all_of(dst + in.size(), out.data() + out.size(),
-                                                        untouched))
-                                    << k.name << " wrote outside the row";
+            for (PlanKind kind : kKinds) {
+                bool exact = false;
+                const FadePlan plan = makePlanOfKind(f, alpha, kind, exact);
+                if (!exact) continue;
+                for (Stores stores : {Stores::Cached, Stores::Streaming}) {
+                    for (std::size_t pixels : {1u, 3u, 7u, 8u, 9u, 15u, 17u, 33u, 63u}) {
+                        // Unaligned sources; destinations that can and cannot stream.
+                        for (std::size_t offset : {0u, 1u, 5u}) {
+                            for (std::size_t at : {3u, 4u, 20u, 32u}) {
+                                std::vector<std::uint8_t> in(all.begin() + 4 * offset,
+                                                             all.begin() + 4 * (offset + pixels));
+                                const auto expected = byFormula(in, f, alpha);
+                                std::vector<std::uint8_t> out(in.size() + 64, 0x5A);
+                                std::uint8_t* dst = out.data() + at;
+                                for (Simd level : levels()) {
+                                    std::fill(out.begin(), out.end(), 0x5A);
+                                    chooseKernel(plan, level)(plan, in.data(), dst, in.size(),
+                                                              stores);
+                                    finishStores(stores);
+                                    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dst))
+                                        << planKindName(kind) << " at " << levelName(level)
+                                        << ", " << pixels << " pixels at " << at;
+                                    const auto untouched = [](std::uint8_t b) { return b == 0x5A; };
+                                    EXPECT_TRUE(std::all_of(out.data(), dst, untouched) &&
+                                                std::all_of(dst + in.size(),
+                                                            out.data() + out.size(), untouched))
+                                        << levelName(level) << " wrote outside the row";
+                                }
                             }
                         }
                     }

@@ -4,23 +4,23 @@
 #include <initializer_list>
 
 #include "fade/fade_math.h"
+#include "fade/kernels/cost.h"
 
 namespace veilwash {
 namespace {
 
 constexpr std::uint32_t kMaxMultiplier = 0xFFFFu;
 
-// A multiplier and shift, and how the formula's bytes differ from the table.
+// How the product of one multiplier differs from the table.
 struct Fit {
     std::uint32_t m = 0;
-    int patches = 0;       // values that differ
-    int delta = -1;        // their one delta, or -1 when they differ by several
+    int patches = 0;        // values whose delta is not 0
+    int delta = 0;          // theirs, +1 or -1; 0 when they differ otherwise
     std::uint8_t value[FadePlan::kMaxPatches] = {};
-    std::uint8_t moved[FadePlan::kMaxPatches] = {};
-    std::uint8_t marks[32] = {};
+    std::uint8_t roundedUp[32] = {};
 };
 
-// Compares the formula, exactly as every vector kernel computes it, with the
+// Compares the product, exactly as every vector kernel computes it, with the
 // table for all 256 values. The product grows by m << shift a value, so no
 // multiplication.
 Fit fit(const std::uint8_t table[256], std::uint32_t m, int shift) {
@@ -32,16 +32,67 @@ Fit fit(const std::uint8_t table[256], std::uint32_t m, int shift) {
         const std::uint8_t formula = static_cast<std::uint8_t>(scaled < 255 ? scaled : 255);
         const std::uint8_t delta = static_cast<std::uint8_t>(table[v] - formula);
         if (delta == 0) continue;
-        if (f.patches < FadePlan::kMaxPatches) {
-            f.value[f.patches] = static_cast<std::uint8_t>(v);
-            f.moved[f.patches] = delta;
-        }
-        f.delta = f.patches == 0 || f.delta == delta ? delta : -1;
+        const int unit = delta == 1 ? 1 : delta == 255 ? -1 : 0;
+        f.delta = f.patches == 0 || f.delta == unit ? unit : 0;
+        if (f.patches < FadePlan::kMaxPatches) f.value[f.patches] = static_cast<std::uint8_t>(v);
         const std::uint32_t at = 16 * (v / 128) + v % 16;
-        f.marks[at] = static_cast<std::uint8_t>(f.marks[at] | (1u << (v / 16 % 8)));
+        f.roundedUp[at] = static_cast<std::uint8_t>(f.roundedUp[at] | (1u << (v / 16 % 8)));
         ++f.patches;
     }
     return f;
+}
+
+// The table, and the best fits of the product near the factor: the one with
+// the fewest patches of one delta, and the nearest whose deltas are all +1.
+struct Candidates {
+    FadePlan plan{};  // table, mode and, for Copy, the kind
+    int shift = 0;
+    bool patchable = false;
+    Fit fewest;
+    bool roundable = false;
+    Fit rounded;
+};
+
+Candidates candidates(double factor, bool alphaOnly) {
+    Candidates c;
+    FadePlan& plan = c.plan;
+    plan.alphaOnly = alphaOnly;
+    bool identity = true;
+    for (int v = 0; v < 256; ++v) {
+        plan.table[v] = scaleByte(static_cast<std::uint8_t>(v), factor);
+        identity = identity && plan.table[v] == v;
+    }
+    plan.kind = identity ? PlanKind::Copy : PlanKind::Table;
+    if (identity) return c;
+    // A factor below 2^k (k <= 8) is m * 2^k / 2^16, shift k; from 256 on
+    // every value from 1 up saturates. A factor that is not positive
+    // (negative, zero, NaN) scales every value to 0.
+    double scaled = 0.0;
+    if (factor > 0.0) {
+        while (c.shift < 8 && factor >= static_cast<double>(1 << c.shift)) ++c.shift;
+        // Scaling by a power of two is exact, so the nearest multipliers are
+        // those around floor(factor * 2^(16 - k)).
+        scaled = factor * static_cast<double>(1u << (16 - c.shift));
+    }
+    const std::uint32_t centre =
+        scaled < kMaxMultiplier ? static_cast<std::uint32_t>(scaled) : kMaxMultiplier;
+    // Nearest first, stopping at one that needs no patch.
+    for (int step : {0, 1, -1, 2, -2}) {
+        const std::int64_t m = std::int64_t{centre} + step;
+        if (m < 0 || m > kMaxMultiplier) continue;
+        const Fit f = fit(plan.table, static_cast<std::uint32_t>(m), c.shift);
+        const bool oneDelta = f.patches == 0 || f.delta != 0;
+        if (oneDelta && (!c.patchable || f.patches < c.fewest.patches)) {
+            c.patchable = true;
+            c.fewest = f;
+        }
+        if (!c.roundable && (f.patches == 0 || f.delta == 1)) {
+            c.roundable = true;
+            c.rounded = f;
+        }
+        if (f.patches == 0) break;
+    }
+    return c;
 }
 
 void useMultiplier(FadePlan& plan, std::uint32_t m, int shift) {
@@ -49,61 +100,64 @@ void useMultiplier(FadePlan& plan, std::uint32_t m, int shift) {
     plan.shift = static_cast<std::uint8_t>(shift);
 }
 
+// The plan as `kind` computes it; false where that kind is not exact.
+bool build(const Candidates& c, PlanKind kind, FadePlan& plan) {
+    plan = c.plan;
+    if (kind == PlanKind::Table || c.plan.kind == PlanKind::Copy) return kind == c.plan.kind;
+    switch (kind) {
+    case PlanKind::Scale:
+    case PlanKind::ScalePatched: {
+        if (!c.patchable || (kind == PlanKind::Scale) != (c.fewest.patches == 0) ||
+            c.fewest.patches > FadePlan::kMaxPatches) {
+            return false;
+        }
+        useMultiplier(plan, c.fewest.m, c.shift);
+        plan.patches = c.fewest.patches;
+        plan.delta = static_cast<std::int8_t>(c.fewest.delta);
+        std::memcpy(plan.patchValue, c.fewest.value, sizeof plan.patchValue);
+        break;
+    }
+    case PlanKind::ScaleRoundedUp:
+        if (!c.roundable || c.rounded.patches == 0) return false;
+        useMultiplier(plan, c.rounded.m, c.shift);
+        std::memcpy(plan.roundedUp, c.rounded.roundedUp, sizeof plan.roundedUp);
+        break;
+    case PlanKind::Copy:
+    case PlanKind::Table:
+        return false;
+    }
+    plan.kind = kind;
+    return true;
+}
+
 }  // namespace
 
-FadePlan makePlan(double factor, bool alphaOnly) {
-    FadePlan plan{};
-    plan.alphaOnly = alphaOnly;
-    bool identity = true;
-    for (int v = 0; v < 256; ++v) {
-        plan.table[v] = scaleByte(static_cast<std::uint8_t>(v), factor);
-        identity = identity && plan.table[v] == v;
+const char* planKindName(PlanKind kind) {
+    switch (kind) {
+    case PlanKind::Copy: return "copy";
+    case PlanKind::Scale: return "scale";
+    case PlanKind::ScalePatched: return "scale, patched";
+    case PlanKind::ScaleRoundedUp: return "scale, rounded up";
+    case PlanKind::Table: return "table";
     }
-    if (identity) {
-        plan.kind = PlanKind::Copy;
-        return plan;
-    }
-    plan.kind = PlanKind::Table;
-    // A factor below 2^k (k <= 8) is m * 2^k / 2^16, shift k; from 256 on
-    // every value from 1 up saturates. A factor that is not positive
-    // (negative, zero, NaN) scales every value to 0.
-    int shift = 0;
-    double scaled = 0.0;
-    if (factor > 0.0) {
-        while (shift < 8 && factor >= static_cast<double>(1 << shift)) ++shift;
-        // Scaling by a power of two is exact, so the nearest multipliers are
-        // those around floor(factor * 2^(16 - k)).
-        scaled = factor * static_cast<double>(1u << (16 - shift));
-    }
-    const std::uint32_t centre =
-        scaled < kMaxMultiplier ? static_cast<std::uint32_t>(scaled) : kMaxMultiplier;
-    // Nearest first, stopping at one that needs no patch.
-    Fit best;
-    best.patches = 256 + 1;
-    bool haveMarks = false;
-    Fit marks;
-    for (int step : {0, 1, -1, 2, -2}) {
-        const std::int64_t m = std::int64_t{centre} + step;
-        if (m < 0 || m > kMaxMultiplier) continue;
-        const Fit f = fit(plan.table, static_cast<std::uint32_t>(m), shift);
-        if (f.patches < best.patches) best = f;
-        if (!haveMarks && f.delta == 1) {
-            haveMarks = true;
-            marks = f;
-        }
-        if (f.patches == 0) break;
-    }
-    if (best.patches <= FadePlan::kMaxPatches) {
-        plan.kind = PlanKind::Affine;
-        useMultiplier(plan, best.m, shift);
-        plan.patches = best.patches;
-        std::memcpy(plan.patchValue, best.value, sizeof best.value);
-        std::memcpy(plan.patchDelta, best.moved, sizeof best.moved);
-    } else if (haveMarks) {
-        plan.marked = true;
-        useMultiplier(plan, marks.m, shift);
-        std::memcpy(plan.marks, marks.marks, sizeof marks.marks);
-    }
+    return "?";
+}
+
+FadePlan makePlan(double factor, bool alphaOnly, Simd simd) {
+    const Candidates c = candidates(factor, alphaOnly);
+    if (c.plan.kind == PlanKind::Copy) return c.plan;
+    const int patches = c.patchable ? c.fewest.patches : FadePlan::kMaxPatches + 1;
+    FadePlan plan;
+    const bool roundedUp = c.roundable && c.rounded.patches > 0;
+    if (!build(c, cheapestKind(simd, alphaOnly, patches, roundedUp), plan)) plan = c.plan;
+    return plan;
+}
+
+FadePlan makePlanOfKind(double factor, bool alphaOnly, PlanKind kind, bool& exact) {
+    const Candidates c = candidates(factor, alphaOnly);
+    FadePlan plan;
+    exact = build(c, kind, plan);
+    if (!exact) plan = c.plan;
     return plan;
 }
 

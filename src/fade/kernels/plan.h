@@ -1,50 +1,69 @@
-// What one frame's fade does to each byte value, and how a kernel may
-// compute it. Built once per frame from the exact formula.
+// What one frame's fade does to each byte value, and which kernel computes
+// it. Built once per frame from the exact formula.
+//
+// The interface every kernel family follows: makePlan tabulates the formula,
+// fits each vector method against the table and keeps, by the measured
+// costs of cost.h, the cheapest method that is exact for all 256 values;
+// `kind` alone then names the loop that runs. A row kernel (kernels.h) takes
+// the plan, the rows and the stores the frame chose (store_policy.h), and
+// sends any kind it has no loop for to the table. A new pixel layout adds its
+// kinds here, a loop per kind in its kernel body and a row in cost.cpp.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "fade/kernels/cpu.h"
+
 namespace veilwash {
 
 enum class PlanKind : std::uint8_t {
-    Copy,    // every scaled byte keeps its value
-    Affine,  // the vector formula below, with a few patched values
-    Table,   // only the table will do, or the formula with marked values
+    Copy,            // every scaled byte keeps its value
+    Scale,           // the fixed-point product alone is exact
+    ScalePatched,    // the product, then a few values moved by their delta
+    ScaleRoundedUp,  // the product, one more for the values of a set
+    Table,           // byte by byte through the table
 };
+inline constexpr int kPlanKinds = 5;
+
+const char* planKindName(PlanKind kind);
 
 struct FadePlan {
     PlanKind kind;
     // The answer for every byte value: the exact formula, nothing else.
     std::uint8_t table[256];
 
-    // Affine: ((v << shift) * multiplier) >> 16, saturated at 255, then
-    // `patches` values whose result is moved by a delta (mod 256). Shift 0
-    // is a factor below 1; up to 8 scale up to 256. Each step fits 16 bits,
-    // and consecutive fractions of denominators up to 255 lie more than
-    // 2^-16 apart, so some multiplier rounds v * factor down exactly for
-    // every v; what differs is where the double product rounded up.
+    // The fixed-point product: ((v << shift) * multiplier) >> 16, saturated
+    // at 255. Shift 0 is a factor below 1; up to 8 scale up to 256. Each step
+    // fits 16 bits, and consecutive fractions of denominators up to 255 lie
+    // more than 2^-16 apart, so some multiplier rounds v * factor down
+    // exactly for every v; what differs is where the double product rounded
+    // up instead.
     std::uint16_t multiplier;
     std::uint8_t shift;
-    static constexpr int kMaxPatches = 8;
-    int patches;
-    std::uint8_t patchValue[kMaxPatches];
-    std::uint8_t patchDelta[kMaxPatches];
 
-    // Table plans where every value that differs from the formula above (with
-    // no patches) is one more: those values as bits, value v = 16h + l at bit
-    // h % 8 of marks[16 * (h / 8) + l]. Kernels with a byte shuffle look
-    // them up by the value's low nibble.
-    bool marked;
-    std::uint8_t marks[32];
+    // ScalePatched: the values whose table entry is the product moved by
+    // `delta`, the same for each of them: +1 or -1.
+    static constexpr int kMaxPatches = 12;
+    int patches;
+    std::int8_t delta;
+    std::uint8_t patchValue[kMaxPatches];
+
+    // ScaleRoundedUp: the values whose delta is +1, as bits: value v = 16h + l
+    // at bit h % 8 of roundedUp[16 * (h / 8) + l], for a byte lookup by the
+    // value's low nibble.
+    std::uint8_t roundedUp[32];
 
     // Alpha alone is scaled, or the three colour bytes.
     bool alphaOnly;
-
-    // Large frames bypass the cache on the way out, as a large memcpy does.
-    bool streamStores;
 };
 
-FadePlan makePlan(double factor, bool alphaOnly);
+// The cheapest exact plan for kernels of this level.
+FadePlan makePlan(double factor, bool alphaOnly, Simd simd);
+
+// The plan as `kind` computes it, whatever it costs; `exact` is false, and
+// the plan a table plan, where that kind cannot give the table's bytes. For
+// the benchmark's cost rows and the tests that hold each kind to the table.
+FadePlan makePlanOfKind(double factor, bool alphaOnly, PlanKind kind, bool& exact);
 
 }  // namespace veilwash

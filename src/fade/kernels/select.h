@@ -1,4 +1,4 @@
-// The fastest kernel that is exact for a plan on this processor.
+// The row kernel of a plan's kind on this processor's level.
 #pragma once
 
 #include "fade/kernels/cpu.h"
@@ -6,9 +6,8 @@
 
 namespace veilwash {
 
+// A kind the level has no loop for (a plan made for another level) gets the
+// table, which is exact for every plan.
 RowKernel chooseKernel(const FadePlan& plan, Simd simd);
-
-// Called once the last row of a frame is written.
-void finishFrame(const FadePlan& plan);
 
 }  // namespace veilwash

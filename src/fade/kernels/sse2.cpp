@@ -1,6 +1,8 @@
 // Baseline of every x86 build: 16 bytes a step.
 #include <emmintrin.h>
 
+#include <cstring>
+
 #include "fade/kernels/kernels.h"
 
 namespace veilwash {
@@ -8,15 +10,13 @@ namespace {
 
 #include "fade/kernels/sse2_traits.h"
 
-#include "fade/kernels/affine_body.h"
+#include "fade/kernels/scale_body.h"
 
 }  // namespace
 
 void fadeRowSse2(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
-                 std::size_t bytes) {
-    fadeRow<Sse2>(plan, src, dst, bytes);
+                 std::size_t bytes, Stores stores) {
+    fadeRow<Sse2>(plan, src, dst, bytes, stores);
 }
-
-void finishStreaming() { _mm_sfence(); }
 
 }  // namespace veilwash

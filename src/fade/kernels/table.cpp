@@ -1,5 +1,4 @@
-// The baseline kernel, and what the vector kernels share, compiled for
-// every processor.
+// The baseline kernel, compiled for every processor.
 #include <cstring>
 
 #include "fade/kernels/kernels.h"
@@ -7,7 +6,7 @@
 namespace veilwash {
 
 void fadeRowTable(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
-                  std::size_t bytes) {
+                  std::size_t bytes, Stores) {
     const std::uint8_t* t = plan.table;
     if (plan.alphaOnly) {
         for (std::size_t i = 0; i < bytes; i += 4) {
@@ -24,14 +23,9 @@ void fadeRowTable(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* d
     }
 }
 
-bool canStream(const FadePlan& plan, const std::uint8_t* dst) {
-    return plan.streamStores && (reinterpret_cast<std::uintptr_t>(dst) & 3) == 0;
-}
-
-std::size_t alignmentHead(const std::uint8_t* dst, std::size_t alignment, std::size_t bytes) {
-    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(dst) & (alignment - 1);
-    const std::size_t head = (alignment - misaligned) & (alignment - 1);
-    return head < bytes ? head : bytes;
+void copyRow(const FadePlan&, const std::uint8_t* src, std::uint8_t* dst, std::size_t bytes,
+             Stores) {
+    std::memcpy(dst, src, bytes);
 }
 
 }  // namespace veilwash
