@@ -11,7 +11,7 @@ namespace {
 // Four bytes a pixel, the colour in bytes 0 to 2 and alpha in byte 3: the
 // module's own layout, whatever order the colours come in.
 void fadeColourAlpha(GstVideoFrame* frame, const Fade& fade) {
-    const veilwash::FadePlan plan = veilwash::makePlan(fade.factor, fade.alpha);
+    const veilwash::FadePlan plan = veilwash::makePlan(fade.factor, fade.alpha, fade.simd);
     if (plan.kind == veilwash::PlanKind::Copy) {
         return;  // in place, a copy changes nothing
     }
