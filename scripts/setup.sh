@@ -10,7 +10,7 @@ need=(build-essential cmake ninja-build git pkg-config
       clang llvm libclang-rt-dev valgrind libstb-dev libfast-float-dev
       libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev
       wine wine32:i386 wine64 xauth
-      frei0r-plugins-dev ffmpeg melt gstreamer1.0-tools
+      frei0r-plugins-dev ffmpeg melt libmlt-dev gstreamer1.0-tools
       gstreamer1.0-plugins-base gstreamer1.0-plugins-bad locales hyperfine)
 
 if [ "$(id -u)" -ne 0 ]; then
