@@ -8,6 +8,7 @@
 
 #include "fade/fade_math.h"
 #include "fade/kernels/cpu.h"
+#include "fade/kernels/plan.h"
 #include "fade/yuv_image.h"
 #include "fade/yuv_math.h"
 
@@ -75,7 +76,7 @@ std::uint8_t expected(SampleOrder order, std::size_t i, std::uint8_t v, double f
 // Every value at every phase of the order, in rows whose length leaves
 // tails and whose stride is not their length, into a copy and in place.
 TEST(YuvFade, EveryOrderMatchesTheFormula) {
-    const Simd levels[] = {Simd::None, detectSimd()};
+    const Simd levels[] = {Simd::None, Simd::Sse2, detectSimd()};
     const std::int32_t rowBytes = 4 * 256 + 7;
     const std::int32_t rows = 3;
     const std::ptrdiff_t stride = rowBytes + 9;
@@ -114,6 +115,25 @@ TEST(YuvFade, EveryOrderMatchesTheFormula) {
                         }
                     }
                 }
+            }
+        }
+    }
+}
+
+// Inside 0..1 every factor whose magnitudes the RGBA plan computes by
+// multiplication gets a vector plan: the exact identity the plan relies on
+// holds for each kind and range.
+TEST(YuvFade, FadeFactorsGetVectorPlansWhereverTheRgbaPlanMultiplies) {
+    std::vector<double> inside;
+    for (double fps : {23.976, 25.0, 29.97, 60.0}) {
+        for (int i = 0; i < 600; ++i) inside.push_back(fadeFactor(i / fps, 10.0, true));
+    }
+    for (double f : inside) {
+        if (!(f >= 0.0 && f < 1.0)) continue;
+        const bool multiplies = makePlan(f, false).kind == PlanKind::Affine;
+        for (YuvRange range : {YuvRange::Limited, YuvRange::Full}) {
+            for (bool alphaOnly : {false, true}) {
+                EXPECT_EQ(makeYuvPlan(f, range, alphaOnly).vector, multiplies) << f;
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "fade/kernels/plan.h"
 #include "fade/yuv_math.h"
 
 namespace veilwash {
@@ -31,7 +32,26 @@ struct YuvPlan {
     std::uint8_t table[kSampleKinds][256];
     // That kind's table is the identity.
     bool copy[kSampleKinds];
+
+    // Vector plans: with d = v - black[kind], a = |d| and
+    // q = ((a * multiplier) >> 16) moved by `patches` deltas where a is one
+    // of the patched values, each sample of a kind that moves becomes
+    // black + sign(d) * q, clamped to 0..255, and the others keep their
+    // value. For a factor f in 0..1, trunc(d * f) is sign(d) * floor(a * f)
+    // exactly (negation is exact in IEEE double), and floor(a * f) is the
+    // RGBA byte rule, whose multiplier and patches the RGBA plan finds; the
+    // result is then checked against every table.
+    bool vector;
+    std::uint16_t multiplier;
+    int patches;
+    std::uint8_t patchValue[FadePlan::kMaxPatches];
+    std::int16_t patchDelta[FadePlan::kMaxPatches];
+    std::uint8_t black[kSampleKinds];  // alpha's is 0
+    bool moves[kSampleKinds];
 };
+
+// The vector plan's answer for one value, exactly as the kernels compute it.
+std::uint8_t yuvVectorFormula(const YuvPlan& plan, Sample kind, std::uint8_t value);
 
 // A colour fade moves luma and chroma and keeps alpha; an alpha fade scales
 // alpha alone.

@@ -17,6 +17,13 @@ using YuvRowKernel = void (*)(const YuvPlan& plan, SampleOrder order, const std:
 void fadeYuvRowTable(const YuvPlan& plan, SampleOrder order, const std::uint8_t* src,
                      std::uint8_t* dst, std::size_t bytes);
 
+// Vector plans; the tail that fills no whole vector goes through the tables.
+void fadeYuvRowSse2(const YuvPlan& plan, SampleOrder order, const std::uint8_t* src,
+                    std::uint8_t* dst, std::size_t bytes);
+void fadeYuvRowAvx2(const YuvPlan& plan, SampleOrder order, const std::uint8_t* src,
+                    std::uint8_t* dst, std::size_t bytes);
+
+// The fastest kernel that is exact for the plan on this processor.
 YuvRowKernel chooseYuvKernel(const YuvPlan& plan, SampleOrder order, Simd simd);
 
 }  // namespace veilwash

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# melt's yuv422 pipeline, veilwash beside MLT's own brightness filter, each
+# fading every frame, with one thread and in slices (threads=1, threads=0).
+# Runs interleaved (every variant once a round, the order turning each
+# round) and pinned to CORES; a variant's cost is, per round, its time less
+# that round's run without a filter, divided by the frames; the table shows
+# the median over the rounds. Usage: bench/melt_compare.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:-build/native}" && pwd)
+rounds=${ROUNDS:-9}
+last=$(( $(nproc --all) - 1 ))
+cores=${CORES:-$(( last >= 6 ? last - 6 : 0 ))-$last}
+work=$build/bench-melt
+rm -rf "$work" && mkdir -p "$work/modules"
+
+# MLT reads one module folder: links to MLT's own modules and to ours.
+for m in "$(pkg-config --variable=moduledir mlt-framework-7)"/*.so; do ln -s "$m" "$work/modules/"; done
+ln -s "$build"/mlt/lib/*/mlt-7/libmltveilwash.so "$work/modules/"
+export MLT_REPOSITORY=$work/modules
+
+profile() {  # name width height
+  printf 'description=%s\nwidth=%s\nheight=%s\nprogressive=1\nsample_aspect_num=1\nsample_aspect_den=1\ndisplay_aspect_num=16\ndisplay_aspect_den=9\nframe_rate_num=25\nframe_rate_den=1\ncolorspace=709\n' \
+    "$1" "$2" "$3" > "$work/$1"
+}
+profile 1080p 1920 1080
+profile 2160p 3840 2160
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+for size in 1080p 2160p; do
+  frames=$([ $size = 1080p ] && echo 250 || echo 80)
+  variants=(none "brightness threads=1" "veilwash threads=1" "brightness threads=0" "veilwash threads=0")
+  filters=("" "-filter brightness level=0=0;$frames=1 threads=1"
+           "-filter veilwash duration=$frames threads=1"
+           "-filter brightness level=0=0;$frames=1 threads=0"
+           "-filter veilwash duration=$frames threads=0")
+  log=$work/$size.tsv
+  : > "$log"
+  for (( r = 0; r < rounds; r++ )); do
+    for (( i = 0; i < ${#variants[@]}; i++ )); do
+      v=$(( (i + r) % ${#variants[@]} ))
+      start=$(now_ms)
+      # shellcheck disable=SC2086
+      taskset -c "$cores" melt -silent -profile "$work/$size" color:0x806040ff out=$(( frames - 1 )) \
+        ${filters[$v]} -consumer avformat:/dev/null f=rawvideo vcodec=rawvideo pix_fmt=yuyv422 \
+        real_time=-1 2>/dev/null
+      printf '%s\t%s\t%s\n' "$r" "$v" $(( $(now_ms) - start )) >> "$log"
+    done
+  done
+  echo "== melt yuv422 $size, $frames frames, $rounds rounds, cores $cores: ms added a frame (median)"
+  for (( v = 1; v < ${#variants[@]}; v++ )); do
+    median=$(awk -F'\t' -v v="$v" -v frames="$frames" '
+        $2 == 0 { none[$1] = $3 } $2 == v { mine[$1] = $3 }
+        END { for (r in mine) print (mine[r] - none[r]) / frames }' "$log" | sort -g |
+      awk '{ d[NR] = $1 } END { printf "%.2f", NR % 2 ? d[(NR + 1) / 2] : (d[NR / 2] + d[NR / 2 + 1]) / 2 }')
+    printf '%s\t%s\n' "${variants[$v]}" "$median"
+  done | tee "$work/$size.medians" | awk -F'\t' '{ printf "  %-22s %+7.2f ms\n", $1, $2 }'
+  awk -F'\t' '$1 == "veilwash threads=1" { one = $2 } $1 == "veilwash threads=0" { all = $2 }
+    END { if (all > 0) printf "  veilwash: slices %.2f x the speed of one thread\n", one / all }' \
+    "$work/$size.medians"
+done
