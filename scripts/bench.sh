@@ -2,7 +2,8 @@
 # Builds and runs the benchmarks: Google Benchmark natively (the module's
 # entry points, then f0r_update of the frei0r plug-in), the plain timing
 # program against the 32-bit DLL under Wine, and the plug-in inside FFmpeg
-# against FFmpeg's own fade filter. Each ends with its table.
+# against FFmpeg's own fade filter, and the MLT service against MLT's
+# brightness (bench/mlt.sh). Each ends with its table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/wine-env.sh
@@ -10,7 +11,8 @@ bash scripts/setup.sh
 for preset in native win32; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)" --target veilwash_timing \
-    $( [ $preset = native ] && echo veilwash_bench veilwash_frei0r_bench veilwash_frei0r )
+    $( [ $preset = native ] && echo veilwash_bench veilwash_frei0r_bench veilwash_frei0r \
+                                    veilwash_mlt veilwash_mlt_bench )
 done
 echo "== native (Google Benchmark)"
 build/native/bin/veilwash_bench --benchmark_min_time=0.2 "$@"
@@ -44,3 +46,6 @@ for threads in 1 default; do
     NR > 2 { printf "filter threads %-7s %-8s %+7.2f ms a frame\n", threads, $1, ($4 - none) * 1000 / frames }
   ' "$csv"
 done
+
+echo "== MLT: veilwash against brightness, yuv422"
+bash bench/mlt.sh build/native

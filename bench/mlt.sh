@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# melt's yuv422 pipeline, veilwash beside MLT's own brightness filter, each
-# fading every frame, with one thread and in slices (threads=1, threads=0).
-# Runs interleaved (every variant once a round, the order turning each
-# round) and pinned to CORES; a variant's cost is, per round, its time less
-# that round's run without a filter, divided by the frames; the table shows
-# the median over the rounds. Usage: bench/melt_compare.sh BUILD_DIR
+# The MLT service veilwash beside MLT's own brightness filter, each fading
+# every frame of a yuv422 pipeline, with one thread and in slices
+# (threads=1, threads=0), pinned to CORES (default: the last seven), with
+# MLT's slice pool sized to them. First the filters alone, called as MLT
+# calls them (Google Benchmark); then melt itself, run interleaved (every
+# variant once a round, the order turning each round): a variant's cost is,
+# per round, its time less that round's run without a filter, divided by the
+# frames; the table shows the median over the rounds.
+# Usage: bench/mlt.sh BUILD_DIR (ROUNDS=9 CORES=8-14 by default)
 set -euo pipefail
 build=$(cd "${1:-build/native}" && pwd)
 rounds=${ROUNDS:-9}
 last=$(( $(nproc --all) - 1 ))
 cores=${CORES:-$(( last >= 6 ? last - 6 : 0 ))-$last}
+# MLT sizes its pool by the processors online, not by those it may use.
+MLT_SLICES_COUNT=$(taskset -c "$cores" nproc)
+export MLT_SLICES_COUNT
+
+echo "== the filters as MLT calls them, cores $cores, $MLT_SLICES_COUNT slices"
+taskset -c "$cores" "$build/bin/veilwash_mlt_bench" --benchmark_min_time=0.2 | \
+  sed -n '/^A filter/,$p'
 work=$build/bench-melt
 rm -rf "$work" && mkdir -p "$work/modules"
 
@@ -28,7 +38,7 @@ profile 2160p 3840 2160
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 for size in 1080p 2160p; do
-  frames=$([ $size = 1080p ] && echo 250 || echo 80)
+  frames=$([ $size = 1080p ] && echo 500 || echo 150)
   variants=(none "brightness threads=1" "veilwash threads=1" "brightness threads=0" "veilwash threads=0")
   filters=("" "-filter brightness level=0=0;$frames=1 threads=1"
            "-filter veilwash duration=$frames threads=1"
