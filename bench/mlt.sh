@@ -64,8 +64,5 @@ for size in 1080p 2160p; do
         END { for (r in mine) print (mine[r] - none[r]) / frames }' "$log" | sort -g |
       awk '{ d[NR] = $1 } END { printf "%.2f", NR % 2 ? d[(NR + 1) / 2] : (d[NR / 2] + d[NR / 2 + 1]) / 2 }')
     printf '%s\t%s\n' "${variants[$v]}" "$median"
-  done | tee "$work/$size.medians" | awk -F'\t' '{ printf "  %-22s %+7.2f ms\n", $1, $2 }'
-  awk -F'\t' '$1 == "veilwash threads=1" { one = $2 } $1 == "veilwash threads=0" { all = $2 }
-    END { if (all > 0) printf "  veilwash: slices %.2f x the speed of one thread\n", one / all }' \
-    "$work/$size.medians"
+  done | awk -F'\t' '{ printf "  %-22s %+7.2f ms\n", $1, $2 }'
 done
