@@ -1,6 +1,7 @@
 #include "frame_fade.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "fade/fade_image.h"
 #include "fade/kernels/cpu.h"
@@ -81,7 +82,8 @@ std::uint8_t* alphaPlane(mlt_frame frame, int width, int height) {
     if (made.planes[3] == nullptr) {
         return nullptr;
     }
-    mlt_image_fill_opaque(&made);
+    // mlt_image_fill_opaque fills nothing of an image without picture data.
+    std::memset(made.planes[3], 255, static_cast<std::size_t>(needed));
     mlt_frame_set_alpha(frame, made.planes[3], static_cast<int>(needed), made.release_alpha);
     return made.planes[3];
 }

@@ -150,18 +150,8 @@ std::string work(const std::string& name) {
     return folder;
 }
 
-// MLT reads one module folder: links to MLT's own modules and to ours.
-void useModules() {
-    static const std::string folder = [] {
-        const std::string f = work("modules");
-        for (const auto& entry : std::filesystem::directory_iterator(VEILWASH_MLT_SYSTEM_MODULES)) {
-            std::filesystem::create_symlink(entry.path(), f + "/" + entry.path().filename().string());
-        }
-        std::filesystem::create_symlink(VEILWASH_MLT_MODULE, f + "/libmltveilwash.so");
-        return f;
-    }();
-    ASSERT_EQ(setenv("MLT_REPOSITORY", folder.c_str(), 1), 0);
-}
+// MLT's modules and ours, in the one folder MLT reads.
+void useModules() { ASSERT_EQ(setenv("MLT_REPOSITORY", VEILWASH_MLT_MODULES, 1), 0); }
 
 vwtest::Outcome runMelt(const std::vector<std::string>& args, const std::string& capture) {
     return vwtest::runProgram(VEILWASH_MELT, args, "", capture);
