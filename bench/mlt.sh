@@ -6,7 +6,7 @@
 # calls them (Google Benchmark); then melt itself, run interleaved (every
 # variant once a round, the order turning each round): a variant's cost is,
 # per round, its time less that round's run without a filter, divided by the
-# frames; the table shows the median over the rounds.
+# frames; the table shows the median over the rounds (side_by_side.sh).
 # Usage: bench/mlt.sh BUILD_DIR (ROUNDS=9 CORES=8-14 by default)
 set -euo pipefail
 build=$(cd "${1:-build/native}" && pwd)
@@ -35,34 +35,16 @@ profile() {  # name width height
 profile 1080p 1920 1080
 profile 2160p 3840 2160
 
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-
+# shellcheck source=bench/side_by_side.sh
+source "$(dirname "$0")/side_by_side.sh"
 for size in 1080p 2160p; do
   frames=$([ $size = 1080p ] && echo 500 || echo 150)
-  variants=(none "brightness threads=1" "veilwash threads=1" "brightness threads=0" "veilwash threads=0")
-  filters=("" "-filter brightness level=0=0;$frames=1 threads=1"
-           "-filter veilwash duration=$frames threads=1"
-           "-filter brightness level=0=0;$frames=1 threads=0"
-           "-filter veilwash duration=$frames threads=0")
-  log=$work/$size.tsv
-  : > "$log"
-  for (( r = 0; r < rounds; r++ )); do
-    for (( i = 0; i < ${#variants[@]}; i++ )); do
-      v=$(( (i + r) % ${#variants[@]} ))
-      start=$(now_ms)
-      # shellcheck disable=SC2086
-      taskset -c "$cores" melt -silent -profile "$work/$size" color:0x806040ff out=$(( frames - 1 )) \
-        ${filters[$v]} -consumer avformat:/dev/null f=rawvideo vcodec=rawvideo pix_fmt=yuyv422 \
-        real_time=-1 2>/dev/null
-      printf '%s\t%s\t%s\n' "$r" "$v" $(( $(now_ms) - start )) >> "$log"
-    done
-  done
-  echo "== melt yuv422 $size, $frames frames, $rounds rounds, cores $cores: ms added a frame (median)"
-  for (( v = 1; v < ${#variants[@]}; v++ )); do
-    median=$(awk -F'\t' -v v="$v" -v frames="$frames" '
-        $2 == 0 { none[$1] = $3 } $2 == v { mine[$1] = $3 }
-        END { for (r in mine) print (mine[r] - none[r]) / frames }' "$log" | sort -g |
-      awk '{ d[NR] = $1 } END { printf "%.2f", NR % 2 ? d[(NR + 1) / 2] : (d[NR / 2] + d[NR / 2 + 1]) / 2 }')
-    printf '%s\t%s\n' "${variants[$v]}" "$median"
-  done | awk -F'\t' '{ printf "  %-22s %+7.2f ms\n", $1, $2 }'
+  melt="melt -silent -profile $work/$size color:0x806040ff out=$(( frames - 1 ))"
+  consumer="-consumer avformat:/dev/null f=rawvideo vcodec=rawvideo pix_fmt=yuyv422 real_time=-1"
+  side_by_side "melt yuv422 $size" "$frames" "$rounds" "$cores" \
+    none "$melt $consumer" \
+    "brightness threads=1" "$melt -filter brightness 'level=0=0;$frames=1' threads=1 $consumer" \
+    "veilwash threads=1" "$melt -filter veilwash duration=$frames threads=1 $consumer" \
+    "brightness threads=0" "$melt -filter brightness 'level=0=0;$frames=1' threads=0 $consumer" \
+    "veilwash threads=0" "$melt -filter veilwash duration=$frames threads=0 $consumer"
 done
