@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "median_reporter.h"
+#include "beside_memcpy.h"
 #include "support.h"
 
 namespace {
@@ -64,29 +64,11 @@ void update(benchmark::State& state, Frames& frames, bool alpha) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Frames frames;
-    const auto add = [](const char* name, auto fn) {
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(9)
-            ->ReportAggregatesOnly(true)
-            ->UseManualTime();
-    };
-    add("frei0r/1920x1080/colour", [&](benchmark::State& s) { update(s, frames, false); });
-    add("frei0r/1920x1080/alpha", [&](benchmark::State& s) { update(s, frames, true); });
+    vwbench::addBesideMemcpy("frei0r/1920x1080/",
+                             [&](benchmark::State& s, bool alpha) { update(s, frames, alpha); });
     vwbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\nf0r_update, median of a frame, single thread\n");
-    std::printf("%-10s %-6s %12s %12s %10s\n", "frame", "mode", "f0r_update ms", "memcpy ms",
-                "x memcpy");
-    for (const char* mode : {"colour", "alpha"}) {
-        const std::string name = std::string("frei0r/1920x1080/") + mode;
-        const double t = reporter.median(name);
-        const double memcpyTime = reporter.counter(name, "memcpy_s");
-        if (t <= 0.0) continue;
-        std::printf("%-10s %-6s %12.3f %12.3f %10.2f\n", "1920x1080", mode, t * 1e3,
-                    memcpyTime * 1e3, memcpyTime > 0 ? t / memcpyTime : 0.0);
-    }
+    vwbench::printBesideMemcpy(reporter, "f0r_update", "frei0r/1920x1080/", "f0r_update ms");
     benchmark::Shutdown();
     return 0;
 }

@@ -71,6 +71,14 @@ typedef struct InfoStore InfoStore;
 #define VEILWASH_ERROR_TEXT_SIZE 512
 
 /*
+ * Largest frame: fewer than VEILWASH_MAX_PIXELS pixels (width * height), so
+ * that its byte count fits 32 bits, and rows of at most INT32_MAX bytes.
+ * mfilter_beginReadFrame refuses a larger frame as an allocation failure.
+ */
+#define VEILWASH_MAX_PIXELS 1073741824LL
+#define VEILWASH_MAX_ROW_BYTES 2147483647LL
+
+/*
  * Creates an instance with fadein 1, alphafade 0, duration -1.0, width and
  * height 0, no image bound and an empty error text, and stores its handle in
  * *store. Returns 0; if memory is exhausted it stores a null handle and

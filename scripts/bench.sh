@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks: Google Benchmark natively (the module's
-# entry points, then f0r_update of the frei0r plug-in), the plain timing
-# program against the 32-bit DLL under Wine, and the plug-in inside FFmpeg
+# entry points, f0r_update of the frei0r plug-in, then the transform of the
+# GStreamer element veilwashfade), the plain timing
+# program against the 32-bit DLL under Wine, the plug-in inside FFmpeg
 # against FFmpeg's own fade filter, and the MLT service against MLT's
 # brightness (bench/mlt.sh). Each ends with its table.
 set -euo pipefail
@@ -9,15 +10,20 @@ cd "$(dirname "$0")/.."
 source scripts/wine-env.sh
 bash scripts/setup.sh
 for preset in native win32; do
+  targets=(veilwash_timing)
+  if [ "$preset" = native ]; then
+    targets+=(veilwash_bench veilwash_frei0r_bench veilwash_frei0r veilwash_gst_bench
+              veilwash_mlt veilwash_mlt_bench)
+  fi
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)" --target veilwash_timing \
-    $( [ $preset = native ] && echo veilwash_bench veilwash_frei0r_bench veilwash_frei0r \
-                                    veilwash_mlt veilwash_mlt_bench )
+  cmake --build --preset "$preset" -j "$(nproc)" --target "${targets[@]}"
 done
 echo "== native (Google Benchmark)"
 build/native/bin/veilwash_bench --benchmark_min_time=0.2 "$@"
 echo "== f0r_update of veilwash.so (Google Benchmark)"
 build/native/bin/veilwash_frei0r_bench --benchmark_min_time=0.2 "$@"
+echo "== veilwashfade's transform in libgstveilwash.so (Google Benchmark)"
+build/native/bin/veilwash_gst_bench --benchmark_min_time=0.2 "$@"
 echo "== 32-bit veilwash.dll under Wine"
 wine_prepare build/win32
 trap wine_finish EXIT

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs whatever a fresh Debian 12 machine lacks to build and test veilwash.
-# Safe to run again: packages already present are left alone.
+# Safe to run again: packages already present are left alone. Only installing
+# needs root; with everything present any user passes straight through.
 set -euo pipefail
 
 need=(build-essential cmake ninja-build git pkg-config
@@ -11,28 +12,30 @@ need=(build-essential cmake ninja-build git pkg-config
       libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev
       wine wine32:i386 wine64 xauth
       frei0r-plugins-dev ffmpeg melt libmlt-dev gstreamer1.0-tools
-      gstreamer1.0-plugins-base gstreamer1.0-plugins-bad locales hyperfine)
-
-if [ "$(id -u)" -ne 0 ]; then
-  echo "setup: run as root (it installs packages with apt-get)" >&2
-  exit 1
-fi
-
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-  updated=0
-fi
+      libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+      gstreamer1.0-plugins-base gstreamer1.0-plugins-bad locales hyperfine
+      shellcheck)
 
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
 done
+[ ${#missing[@]} -eq 0 ] && exit 0
 
-if [ ${#missing[@]} -gt 0 ] || [ "${updated:-1}" -eq 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "setup: installing ${missing[*]}"
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "setup: missing packages: ${missing[*]}" >&2
+  echo "setup: install them as root, e.g.:" >&2
+  if printf '%s\n' "${missing[@]}" | grep -q ':i386$'; then
+    echo "  dpkg --add-architecture i386 && apt-get update" >&2
   fi
+  echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
+  exit 1
 fi
+
+export DEBIAN_FRONTEND=noninteractive
+dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+# Another apt run (an unattended upgrade, a second checkout) may hold the lock.
+apt=(apt-get -q -o DPkg::Lock::Timeout=1200)
+"${apt[@]}" update
+echo "setup: installing ${missing[*]}"
+"${apt[@]}" install -y --no-install-recommends "${missing[@]}"

@@ -9,6 +9,9 @@ source scripts/wine-env.sh
 
 bash scripts/setup.sh
 
+echo "== shellcheck"
+shellcheck -S warning scripts/*.sh cmake/*.sh .ci/run
+
 jobs=$(nproc)
 for preset in native win32 win64 asan tsan; do
   echo "== build $preset"
@@ -34,7 +37,9 @@ bash scripts/fuzz.sh
 echo "== test win32 (under Wine)"
 wine_prepare build/win32
 trap wine_finish EXIT
-ctest --preset win32 -j "$jobs"
+# With no locale at all, as on a bare machine: Wine's ANSI code page follows
+# the Unix locale, so a test that builds wide names from narrow text fails here.
+env -u LANG -u LANGUAGE -u LC_ALL -u LC_CTYPE ctest --preset win32 -j "$jobs"
 wine_finish
 
 echo "== test win64 (under Wine's 64-bit part)"

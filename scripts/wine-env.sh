@@ -1,9 +1,11 @@
+# shellcheck shell=bash
 # Sourced by scripts that run Windows programs: a private Wine prefix in the
 # given build tree, booted once, with a wineserver that outlives each test.
 # (A wineserver or services started from inside ctest's pipeline hang ctest.)
 wine_prepare() {
   local build=$1
-  export WINEPREFIX="$(cd "$build" && pwd)/wineprefix"
+  WINEPREFIX="$(cd "$build" && pwd)/wineprefix"
+  export WINEPREFIX
   export WINEDEBUG=-all
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "wine: creating prefix $WINEPREFIX"

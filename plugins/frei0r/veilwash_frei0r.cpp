@@ -13,11 +13,16 @@ extern "C" {
 #include <cstdint>
 #include <string>
 
+#if VEILWASH_X86
+#include <xmmintrin.h>
+#endif
+
 #include "config/text_numbers.h"
 #include "fade/fade_image.h"
 #include "fade/fade_math.h"
 #include "fade/kernels/cpu.h"
 #include "fade/kernels/plan.h"
+#include "veilwash.h"
 
 namespace {
 
@@ -36,10 +41,22 @@ const f0r_param_info_t kParams[kParamCount] = {
     {"start", F0R_PARAM_STRING, "When the fade begins, in the same unit. Default 0"},
 };
 
-// The module refuses frames of 2^30 pixels or more, or rows of more than
-// INT32_MAX bytes; so does the plug-in, at once rather than at each frame.
-constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 30;
-constexpr std::uint64_t kMaxRowBytes = INT32_MAX;
+// The fade and the reading of its texts are exact only in the default
+// floating-point mode, and a host may have set another (rounding downward,
+// flushing subnormals). The calls that compute run in the default mode,
+// every exception masked, and hand the host its own mode back.
+class DefaultFloatingPoint {
+public:
+#if VEILWASH_X86
+    DefaultFloatingPoint() : host_(_mm_getcsr()) { _mm_setcsr(kDefault); }
+    ~DefaultFloatingPoint() { _mm_setcsr(host_); }
+
+private:
+    // Round to nearest, FTZ and DAZ off, all exceptions masked, no flags.
+    static constexpr unsigned int kDefault = 0x1F80;
+    unsigned int host_;
+#endif
+};
 
 struct Instance {
     std::int32_t width;
@@ -128,7 +145,8 @@ void f0r_get_param_info(f0r_param_info_t* info, int index) {
 
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
     const std::uint64_t w = width, h = height;
-    if (w * h >= kMaxPixels || w * 4 > kMaxRowBytes || h > INT32_MAX) {
+    // The module's largest frame, refused here at once rather than at each frame.
+    if (w * h >= VEILWASH_MAX_PIXELS || w * 4 > VEILWASH_MAX_ROW_BYTES || h > INT32_MAX) {
         return nullptr;
     }
     try {
@@ -148,6 +166,7 @@ void f0r_set_param_value(f0r_instance_t instance, f0r_param_t param, int index) 
     if (instance == nullptr || param == nullptr) {
         return;
     }
+    const DefaultFloatingPoint mode;
     Instance& vw = *static_cast<Instance*>(instance);
     switch (index) {
     case kFadeIn:
@@ -194,6 +213,7 @@ void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int index) 
 void f0r_update(f0r_instance_t instance, double time, const std::uint32_t* inframe,
                 std::uint32_t* outframe) {
     if (instance != nullptr) {
+        const DefaultFloatingPoint mode;
         render(*static_cast<const Instance*>(instance), time, inframe, outframe);
     }
 }

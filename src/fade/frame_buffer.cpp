@@ -2,16 +2,14 @@
 
 #include <cstdlib>
 
+#include "veilwash.h"
+
 namespace veilwash {
 namespace {
 
-// Byte counts must fit 32 bits, so must the output stride.
-constexpr std::int64_t kMaxPixels = std::int64_t{1} << 30;
-constexpr std::int64_t kMaxStride = INT32_MAX;
-
 std::uint8_t* obtain(std::int32_t width, std::int32_t height) {
     const std::int64_t pixels = std::int64_t{width} * height;
-    if (pixels >= kMaxPixels || std::int64_t{width} * 4 > kMaxStride) {
+    if (pixels >= VEILWASH_MAX_PIXELS || std::int64_t{width} * 4 > VEILWASH_MAX_ROW_BYTES) {
         return nullptr;
     }
     // An empty frame is still a real block, so the host gets a valid pointer.

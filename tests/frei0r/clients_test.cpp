@@ -4,6 +4,7 @@
 // client passes for it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +34,8 @@ struct ClientCase {
     std::int32_t width;
     // FFmpeg: the -vf graph; melt and gst-launch: the filter's properties.
     std::vector<std::string> filter;
-    Setting reads;
+    vwtest::Fade fade;
+    double start;
 };
 
 void PrintTo(const ClientCase& c, std::ostream* os) { *os << c.name; }
@@ -52,45 +54,45 @@ double clientTime(Client client, int k) {
 }
 
 const ClientCase kCases[] = {
-    {"FFmpegFadeIn", Client::FFmpeg, 320, {"frei0r=veilwash:y|n|2000|0"}, {true, false, 2000, 0}},
+    {"FFmpegFadeIn", Client::FFmpeg, 320, {"frei0r=veilwash:y|n|2000|0"}, {2000, true, false}, 0},
     {"FFmpegAlphaFadeOutLater",
      Client::FFmpeg,
      320,
      {"frei0r=veilwash:n|y|1000|400"},
-     {false, true, 1000, 400}},
+     {1000, false, true}, 400},
     // A width that is not a multiple of 32, padded for the filter and cropped after.
     {"FFmpegPaddedWidth",
      Client::FFmpeg,
      300,
      {"pad=w=ceil(iw/32)*32,frei0r=veilwash:y|n|2000|0,crop=300:48:0:0"},
-     {true, false, 2000, 0}},
+     {2000, true, false}, 0},
     {"MeltFadeIn",
      Client::Melt,
      320,
      {"fadein=1", "duration=2", "start=0.5"},
-     {true, false, 2, 0.5}},
+     {2, true, false}, 0.5},
     // melt reads a bool as a number: "true" is 0, a fade-out.
     {"MeltTrueReadsAsZero",
      Client::Melt,
      300,
      {"fadein=true", "alphafade=1", "duration=1.5"},
-     {false, true, 1.5, 0}},
+     {1.5, false, true}, 0},
     // Slices of each frame from many threads, on one instance a slice high.
     {"MeltSlices",
      Client::Melt,
      320,
      {"fadein=0", "duration=2", "start=0.3", "threads=0"},
-     {false, false, 2, 0.3}},
+     {2, false, false}, 0.3},
     {"GStreamerFadeIn",
      Client::GStreamer,
      320,
      {"fadein=true", "duration=2", "start=0.4"},
-     {true, false, 2, 0.4}},
+     {2, true, false}, 0.4},
     {"GStreamerAlphaFadeOut",
      Client::GStreamer,
      300,
      {"fadein=false", "alphafade=true", "duration=1"},
-     {false, true, 1, 0}},
+     {1, false, true}, 0},
 };
 
 void append(std::vector<std::string>& args, std::initializer_list<std::string> more) {
@@ -211,7 +213,9 @@ TEST_P(Clients, EveryFrameIsTheModulesAtTheClientsTime) {
         const auto* first = reinterpret_cast<const std::uint8_t*>(frames.data()) + k * frameBytes;
         const std::vector<std::uint8_t> frame(first, first + frameBytes);
         const double time = clientTime(c.client, static_cast<int>(k));
-        EXPECT_EQ(firstDifference(frame, moduleFrame(images_[k], c.reads, time), c.width), "")
+        // Finite times: held by a clamp (the host test holds the rest).
+        const double held = std::clamp(time - c.start, 0.0, c.fade.duration);
+        EXPECT_EQ(firstDifference(frame, moduleFrame(images_[k], c.fade, held), c.width), "")
             << "frame " << k << " at " << time;
     }
 }

@@ -2,6 +2,7 @@
 // the f0r_* functions, every frame compared with the module's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cmath>
@@ -12,6 +13,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if VEILWASH_X86
+#include <xmmintrin.h>
+#endif
 
 #include "support.h"
 #include "support/process.h"
@@ -125,7 +130,7 @@ TEST(Frei0rParams, DefaultsFadeTheColourInOverOneUnitFromZero) {
     Image image = Image::packed(7, 3);
     image.fillPattern(3);
     EXPECT_EQ(firstDifference(render(vw, image, 0.75, Call::Update),
-                              moduleFrame(image, Setting{}, 0.75), 7),
+                              moduleFrame(image, {1.0, true, false}, 0.75), 7),
               "");
 }
 
@@ -158,38 +163,45 @@ TEST(Frei0rParams, TextsAreCopied) {
 }
 
 // Each case: the parameters as a host sets them, the host's time, and the
-// fade in numbers that the module must render the same frame from.
+// module's fade and time that must give the same frame: the held time. A
+// cut is the module's fade at its end.
 struct FrameCase {
     const char* name;
     bool fadein, alphafade;
     const char* duration;
     const char* start;
     double time;
-    Setting reads;
+    vwtest::Fade module;
+    double held;
 };
 
 const FrameCase kFrameCases[] = {
-    {"within", true, false, "2", "0", 0.5, {true, false, 2.0, 0.0}},
-    {"shifted by start", true, false, "2", "0.5", 1.5, {true, false, 2.0, 0.5}},
-    {"before start", true, false, "2", "0.5", 0.2, {true, false, 2.0, 0.5}},
-    {"at start", true, false, "2", "0.5", 0.5, {true, false, 2.0, 0.5}},
-    {"past the end", true, false, "2", "0.5", 7.0, {true, false, 2.0, 0.5}},
-    {"time not a number", true, false, "2", "0.5", kNaN, {true, false, 2.0, 0.5}},
-    {"time minus infinity", false, false, "2", "0", -kInf, {false, false, 2.0, 0.0}},
-    {"time plus infinity", true, false, "2", "0", kInf, {true, false, 2.0, 0.0}},
-    {"fade-out of alpha", false, true, "2", "1", 2.25, {false, true, 2.0, 1.0}},
-    {"fade-out past the end", false, false, "2", "1", 9.0, {false, false, 2.0, 1.0}},
-    {"negative start", true, true, "4", "-1", 0.0, {true, true, 4.0, -1.0}},
-    {"zero duration cuts in", true, false, "0", "0", 0.0, {true, false, 0.0, 0.0}},
-    {"negative duration cuts out", false, false, "-3", "5", 0.0, {false, false, -3.0, 5.0}},
-    {"unreadable duration cuts", false, true, "abc", "0", 1.0, {false, true, 0.0, 0.0}},
-    {"empty duration cuts", true, true, "", "0", 0.0, {true, true, 0.0, 0.0}},
-    {"infinite duration", true, false, "1e999", "0", 5.0, {true, false, kInf, 0.0}},
+    {"within", true, false, "2", "0", 0.5, {2.0, true, false}, 0.5},
+    {"shifted by start", true, false, "2", "0.5", 1.5, {2.0, true, false}, 1.0},
+    {"before start", true, false, "2", "0.5", 0.2, {2.0, true, false}, 0.0},
+    {"at start", true, false, "2", "0.5", 0.5, {2.0, true, false}, 0.0},
+    {"past the end", true, false, "2", "0.5", 7.0, {2.0, true, false}, 2.0},
+    // A time that is not a number is the start: black on a fade-in, the
+    // whole picture on a fade-out.
+    {"fade-in at a time not a number", true, false, "2", "0.5", kNaN, {2.0, true, false}, 0.0},
+    {"fade-out at a time not a number", false, false, "2", "0.5", kNaN, {2.0, false, false}, 0.0},
+    {"alpha fade-out at a time not a number", false, true, "3", "0", kNaN, {3.0, false, true}, 0.0},
+    {"time minus infinity", false, false, "2", "0", -kInf, {2.0, false, false}, 0.0},
+    {"time plus infinity", true, false, "2", "0", kInf, {2.0, true, false}, 2.0},
+    {"fade-out of alpha", false, true, "2", "1", 2.25, {2.0, false, true}, 1.25},
+    {"fade-out past the end", false, false, "2", "1", 9.0, {2.0, false, false}, 2.0},
+    {"negative start", true, true, "4", "-1", 0.0, {4.0, true, true}, 1.0},
+    {"zero duration cuts in", true, false, "0", "0", 0.0, {1.0, true, false}, 1.0},
+    {"negative duration cuts out", false, false, "-3", "5", 0.0, {1.0, false, false}, 1.0},
+    {"duration not a number cuts", false, false, "nan", "0", 0.5, {1.0, false, false}, 1.0},
+    {"unreadable duration cuts", false, true, "abc", "0", 1.0, {1.0, false, true}, 1.0},
+    {"empty duration cuts", true, true, "", "0", 0.0, {1.0, true, true}, 1.0},
+    {"infinite duration", true, false, "1e999", "0", 5.0, {kInf, true, false}, 5.0},
     // The module's reader, not strtod: a d exponent, white space, a tail,
     // and a comma that ends the number.
-    {"d exponent", true, false, "25d-1", "0", 1.0, {true, false, 2.5, 0.0}},
-    {"space and tail", false, false, " \t2.5e0s", "0", 1.0, {false, false, 2.5, 0.0}},
-    {"comma ends the start", true, false, "2", "0,5", 0.25, {true, false, 2.0, 0.0}},
+    {"d exponent", true, false, "25d-1", "0", 1.0, {2.5, true, false}, 1.0},
+    {"space and tail", false, false, " \t2.5e0s", "0", 1.0, {2.5, false, false}, 1.0},
+    {"comma ends the start", true, false, "2", "0,5", 0.25, {2.0, true, false}, 0.25},
 };
 
 TEST(Frei0rFrames, EqualTheModulesAtTheHeldTime) {
@@ -199,7 +211,7 @@ TEST(Frei0rFrames, EqualTheModulesAtTheHeldTime) {
     for (const FrameCase& c : kFrameCases) {
         Instance vw(37, 5);
         vw.set(c.fadein, c.alphafade, c.duration, c.start);
-        const std::vector<std::uint8_t> expected = moduleFrame(image, c.reads, c.time);
+        const std::vector<std::uint8_t> expected = moduleFrame(image, c.module, c.held);
         ASSERT_FALSE(expected.empty()) << c.name;
         for (Call call : {Call::Update, Call::Update2, Call::InPlace}) {
             EXPECT_EQ(firstDifference(render(vw, image, c.time, call), expected, 37), "")
@@ -207,6 +219,59 @@ TEST(Frei0rFrames, EqualTheModulesAtTheHeldTime) {
         }
     }
 }
+
+#if VEILWASH_X86
+// A host in another floating-point mode (rounding down, up or toward zero,
+// flushing subnormals) still gets the default mode's frame, and its own
+// mode back from each call.
+TEST(Frei0rFloatingPoint, EveryHostModeGetsTheDefaultFrameAndKeepsItsMode) {
+    constexpr unsigned int kDefault = 0x1F80;      // MXCSR: nearest, all masked
+    constexpr unsigned int kFlushes = 0x8000 | 0x0040;  // FTZ, DAZ
+    Image image = Image::packed(23, 3);
+    image.fillPattern(17);
+    const std::vector<std::uint8_t> rows = image.packedRows();
+    struct Case {
+        const char* duration;
+        double time;  // from a start of 0, so the held time
+        vwtest::Fade fade;
+    };
+    std::vector<Case> cases;
+    for (int k = 0; k <= 67; k += 3) {  // within the 2.7 s
+        cases.push_back({"2.7", k / 25.0, {2.7, true, false}});
+        cases.push_back({"2.7", k / 25.0, {2.7, false, true}});
+    }
+    // Subnormal: DAZ would read both as 0, a factor that is not a number.
+    cases.push_back({"4e-310", 1e-310, {4e-310, true, false}});
+    cases.push_back({"4e-310", 3e-310, {4e-310, false, false}});
+
+    for (unsigned int rounding = 0; rounding < 4; ++rounding) {
+        for (unsigned int flush : {0u, kFlushes}) {
+            const unsigned int host = kDefault | rounding << 13 | flush;
+            int live = 0;  // frames this mode would change, were it kept
+            for (const Case& c : cases) {
+                Instance vw(23, 3);
+                std::vector<std::uint8_t> in = rows, out(rows.size(), 0xEE);
+                _mm_setcsr(host);
+                vw.set(c.fade.fadein, c.fade.alphafade, c.duration, "0");
+                plugin().update(vw.get(), c.time, reinterpret_cast<const std::uint32_t*>(in.data()),
+                                reinterpret_cast<std::uint32_t*>(out.data()));
+                const unsigned int after = _mm_getcsr();
+                const std::vector<std::uint8_t> inHostMode = vwtest::fadedFrame(rows, c.fade, c.time);
+                _mm_setcsr(kDefault);
+                EXPECT_EQ(after, host) << std::hex << host;
+                const std::vector<std::uint8_t> expected = moduleFrame(image, c.fade, c.time);
+                live += inHostMode != expected;
+                EXPECT_EQ(firstDifference(out, expected, 23), "")
+                    << "mode " << std::hex << host << std::dec << ", " << c.duration << " at "
+                    << c.time << (c.fade.fadein ? " in" : " out");
+            }
+            if (rounding == 1 || flush != 0) {
+                EXPECT_GT(live, 0) << "mode " << std::hex << host << " changes no frame";
+            }
+        }
+    }
+}
+#endif
 
 TEST(Frei0rSizes, ConstructRefusesWhatTheModuleRefuses) {
     const struct {
@@ -249,12 +314,12 @@ TEST(Frei0rThreads, SlicesOfManyFramesAtOnce) {
     const struct {
         const char* duration;
         const char* start;
-        Setting reads;
-    } cases[] = {{"2", "0.25", {true, false, 2.0, 0.25}}, {"1.5", "0", {false, true, 1.5, 0.0}}};
+        vwtest::Fade fade;
+        double from;  // start, read
+    } cases[] = {{"2", "0.25", {2.0, true, false}, 0.25}, {"1.5", "0", {1.5, false, true}, 0.0}};
     for (const auto& c : cases) {
-        const Setting& setting = c.reads;
         Instance vw(kWidth, kSliceRows);
-        vw.set(setting.fadein, setting.alphafade, c.duration, c.start);
+        vw.set(c.fade.fadein, c.fade.alphafade, c.duration, c.start);
         std::vector<Image> images;
         std::vector<std::vector<std::uint8_t>> in, out;
         for (int f = 0; f < kFrames; ++f) {
@@ -283,7 +348,9 @@ TEST(Frei0rThreads, SlicesOfManyFramesAtOnce) {
         }
         for (std::thread& t : threads) t.join();
         for (int f = 0; f < kFrames; ++f) {
-            EXPECT_EQ(firstDifference(out[f], moduleFrame(images[f], setting, timeOf(f)), kWidth),
+            // Finite times: held by a clamp (the frame cases hold the rest).
+            const double held = std::clamp(timeOf(f) - c.from, 0.0, c.fade.duration);
+            EXPECT_EQ(firstDifference(out[f], moduleFrame(images[f], c.fade, held), kWidth),
                       "")
                 << "frame " << f;
         }

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,14 +37,6 @@ Plugin load() {
     return p;
 }
 
-// Exact in the module's reader: 17 digits name every double.
-std::string durationText(double d) {
-    if (std::isinf(d)) return d > 0 ? "1e999" : "-1e999";
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", d);
-    return text;
-}
-
 }  // namespace
 
 const Plugin& plugin() {
@@ -56,44 +47,6 @@ const Plugin& plugin() {
 std::string pluginFolder() {
     const std::string path = VEILWASH_FREI0R_PLUGIN;
     return path.substr(0, path.rfind('/'));
-}
-
-std::vector<std::uint8_t> moduleFrame(const vwtest::Image& image, const Setting& setting,
-                                      double hostTime) {
-    double duration = setting.duration;
-    double time = hostTime - setting.start;
-    if (!(duration > 0.0)) {
-        duration = 1.0;  // a cut: the fade's last state, at once
-        time = 1.0;
-    } else if (std::isnan(time) || time < 0.0) {
-        time = 0.0;
-    } else if (time > duration) {
-        time = duration;
-    }
-    vwtest::Filter filter;
-    filter.setSize(image.width(), image.height());
-    filter.set("fadein", setting.fadein ? "true" : "false");
-    filter.set("alphafade", setting.alphafade ? "true" : "false");
-    filter.set("duration", durationText(duration).c_str());
-    if (filter.bind(image) != 0) return {};
-    const vwtest::Frame frame = filter.render(time);
-    if (frame.status != 0) return {};
-    return vwtest::frameBytes(frame, image.height());
-}
-
-std::string firstDifference(const std::vector<std::uint8_t>& frame,
-                            const std::vector<std::uint8_t>& expected, std::int32_t width) {
-    if (frame.size() != expected.size()) {
-        return std::to_string(frame.size()) + " bytes, not " + std::to_string(expected.size());
-    }
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-        if (frame[i] != expected[i]) {
-            const std::size_t row = i / (static_cast<std::size_t>(width) * 4);
-            return "byte " + std::to_string(i) + " (row " + std::to_string(row) + ") is " +
-                   std::to_string(frame[i]) + ", not " + std::to_string(expected[i]);
-        }
-    }
-    return {};
 }
 
 }  // namespace vwfrei0r

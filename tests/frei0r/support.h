@@ -1,6 +1,5 @@
-// A frei0r host's view of veilwash.so, and the frames it must give: the
-// module's own, rendered through its entry points at the time the plug-in
-// holds the host's time to.
+// A frei0r host's view of veilwash.so; the frames it must give are the
+// module's own (support/module_frames.h) at the held time each case states.
 #pragma once
 
 extern "C" {
@@ -12,6 +11,8 @@ extern "C" {
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/module_frames.h"
+#include "support/reference.h"
 
 namespace vwfrei0r {
 
@@ -34,21 +35,7 @@ const Plugin& plugin();
 // The folder that holds veilwash.so, as FREI0R_PATH names it.
 std::string pluginFolder();
 
-// A fade as the plug-in's parameters give it, durations as numbers.
-struct Setting {
-    bool fadein = true;
-    bool alphafade = false;
-    double duration = 1.0;
-    double start = 0.0;
-};
-
-// The module's frame for `image` at the host's time `hostTime`.
-std::vector<std::uint8_t> moduleFrame(const vwtest::Image& image, const Setting& setting,
-                                      double hostTime);
-
-// Where `frame` first differs from `expected`, as text for a test failure;
-// empty if it does not.
-std::string firstDifference(const std::vector<std::uint8_t>& frame,
-                            const std::vector<std::uint8_t>& expected, std::int32_t width);
+using vwtest::firstDifference;
+using vwtest::moduleFrame;
 
 }  // namespace vwfrei0r

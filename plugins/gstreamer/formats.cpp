@@ -1,0 +1,57 @@
+#include "formats.h"
+
+#include <cstdint>
+
+#include "fade/fade_image.h"
+#include "fade/kernels/plan.h"
+
+namespace vwgst {
+namespace {
+
+// Four bytes a pixel, the colour in bytes 0 to 2 and alpha in byte 3: the
+// module's own layout, whatever order the colours come in.
+void fadeColourAlpha(GstVideoFrame* frame, const Fade& fade) {
+    const veilwash::FadePlan plan = veilwash::makePlan(fade.factor, fade.alpha);
+    if (plan.kind == veilwash::PlanKind::Copy) {
+        return;  // in place, a copy changes nothing
+    }
+    auto* pixels = static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0));
+    const std::ptrdiff_t stride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0);
+    veilwash::fadeImage(plan, fade.simd, pixels, stride, pixels, stride,
+                        GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame));
+}
+
+// Byte 3 is padding: an alpha fade leaves the frame as it is.
+void fadeColourPadding(GstVideoFrame* frame, const Fade& fade) {
+    if (!fade.alpha) {
+        fadeColourAlpha(frame, fade);
+    }
+}
+
+const Format kFormats[] = {
+    {GST_VIDEO_FORMAT_RGBA, fadeColourAlpha},
+    {GST_VIDEO_FORMAT_BGRA, fadeColourAlpha},
+    {GST_VIDEO_FORMAT_RGBx, fadeColourPadding},
+    {GST_VIDEO_FORMAT_BGRx, fadeColourPadding},
+};
+
+}  // namespace
+
+const Format* findFormat(GstVideoFormat format) {
+    for (const Format& f : kFormats) {
+        if (f.format == format) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+GstCaps* formatCaps() {
+    GstVideoFormat formats[G_N_ELEMENTS(kFormats)];
+    for (std::size_t i = 0; i < G_N_ELEMENTS(kFormats); ++i) {
+        formats[i] = kFormats[i].format;
+    }
+    return gst_video_make_raw_caps(formats, G_N_ELEMENTS(kFormats));
+}
+
+}  // namespace vwgst

@@ -1,0 +1,224 @@
+// The element: properties in nanoseconds under the object lock, each
+// buffer's stream time held within the fade, then the format's fade call.
+#include "veilwash_fade.h"
+
+#include <gst/video/gstvideofilter.h>
+#include <gst/video/video.h>
+
+#include <new>
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
+#include "fade/fade_math.h"
+#include "fade/kernels/cpu.h"
+#include "formats.h"
+#include "veilwash.h"
+
+GST_DEBUG_CATEGORY_STATIC(veilwash_fade_debug);
+#define GST_CAT_DEFAULT veilwash_fade_debug
+
+namespace {
+
+// What one frame is rendered from, copied out under the object lock.
+struct Settings {
+    bool fadeIn = true;
+    bool alpha = false;
+    guint64 duration = GST_SECOND;
+    guint64 start = 0;
+};
+
+}  // namespace
+
+struct VeilwashFade {
+    GstVideoFilter parent;
+    Settings settings;  // under the object lock
+    veilwash::Simd simd;
+    const vwgst::Format* format;  // set by set_info, read by the same thread
+};
+
+struct VeilwashFadeClass {
+    GstVideoFilterClass parent_class;
+};
+
+G_DEFINE_TYPE(VeilwashFade, veilwash_fade, GST_TYPE_VIDEO_FILTER)
+
+namespace {
+
+enum { kPropZero, kPropFadeIn, kPropAlpha, kPropDuration, kPropStart };
+
+VeilwashFade* self(gpointer object) { return reinterpret_cast<VeilwashFade*>(object); }
+
+// The object lock is a GLib mutex, a futex that ThreadSanitizer does not
+// see; a sanitized build tells it what the lock orders.
+void lock(VeilwashFade* vw) {
+    GST_OBJECT_LOCK(vw);
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(&vw->settings);
+#endif
+}
+
+void unlock(VeilwashFade* vw) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(&vw->settings);
+#endif
+    GST_OBJECT_UNLOCK(vw);
+}
+
+// t = stream time - start, held within [0, duration], in nanoseconds; the
+// module's factor at t / duration. No stream time shows the first state;
+// no duration cuts to the last.
+double factorAt(const Settings& s, bool timed, guint64 streamTime) {
+    if (s.duration == 0) {
+        return veilwash::fadeFactor(1.0, 1.0, s.fadeIn);
+    }
+    guint64 t = 0;
+    if (timed && streamTime > s.start) {
+        t = streamTime - s.start;
+        if (t > s.duration) {
+            t = s.duration;
+        }
+    }
+    return veilwash::fadeFactor(static_cast<double>(t), static_cast<double>(s.duration), s.fadeIn);
+}
+
+void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
+    VeilwashFade* vw = self(object);
+    lock(vw);
+    switch (id) {
+    case kPropFadeIn:
+        vw->settings.fadeIn = g_value_get_boolean(value);
+        break;
+    case kPropAlpha:
+        vw->settings.alpha = g_value_get_boolean(value);
+        break;
+    case kPropDuration:
+        vw->settings.duration = g_value_get_uint64(value);
+        break;
+    case kPropStart:
+        vw->settings.start = g_value_get_uint64(value);
+        break;
+    default:
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+        break;
+    }
+    unlock(vw);
+}
+
+void getProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
+    VeilwashFade* vw = self(object);
+    lock(vw);
+    switch (id) {
+    case kPropFadeIn:
+        g_value_set_boolean(value, vw->settings.fadeIn);
+        break;
+    case kPropAlpha:
+        g_value_set_boolean(value, vw->settings.alpha);
+        break;
+    case kPropDuration:
+        g_value_set_uint64(value, vw->settings.duration);
+        break;
+    case kPropStart:
+        g_value_set_uint64(value, vw->settings.start);
+        break;
+    default:
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+        break;
+    }
+    unlock(vw);
+}
+
+gboolean setInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstCaps*, GstVideoInfo*) {
+    VeilwashFade* vw = self(filter);
+    const vwgst::Format* format = vwgst::findFormat(GST_VIDEO_INFO_FORMAT(in));
+    const gint64 width = GST_VIDEO_INFO_WIDTH(in), height = GST_VIDEO_INFO_HEIGHT(in);
+    // The module's largest frame, so that every size fits its arithmetic.
+    if (format == nullptr || width * height >= VEILWASH_MAX_PIXELS ||
+        width * 4 > VEILWASH_MAX_ROW_BYTES) {
+        GST_WARNING_OBJECT(vw, "refusing %s %" G_GINT64_FORMAT "x%" G_GINT64_FORMAT,
+                           gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(in)), width, height);
+        return FALSE;
+    }
+    vw->format = format;
+    return TRUE;
+}
+
+GstFlowReturn transformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
+    VeilwashFade* vw = self(filter);
+    const GstClockTime pts = GST_BUFFER_PTS(frame->buffer);
+    const GstSegment& segment = GST_BASE_TRANSFORM(filter)->segment;
+    guint64 streamTime = 0;
+    // 1 for a stream time at or after 0, -1 before it, 0 for none (no
+    // timestamp, or a segment not in time).
+    int sign = 0;
+    if (GST_CLOCK_TIME_IS_VALID(pts) && segment.format == GST_FORMAT_TIME) {
+        sign = gst_segment_to_stream_time_full(&segment, GST_FORMAT_TIME, pts, &streamTime);
+    }
+    if (sign > 0) {
+        gst_object_sync_values(GST_OBJECT(vw), streamTime);
+    }
+    lock(vw);
+    const Settings settings = vw->settings;
+    unlock(vw);
+    const vwgst::Fade fade{factorAt(settings, sign > 0, streamTime), settings.alpha, vw->simd};
+    vw->format->fade(frame, fade);
+    return GST_FLOW_OK;
+}
+
+constexpr GParamFlags kFlags = static_cast<GParamFlags>(
+    G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_CONTROLLABLE |
+    GST_PARAM_MUTABLE_PLAYING);
+
+}  // namespace
+
+static void veilwash_fade_class_init(VeilwashFadeClass* klass) {
+    GST_DEBUG_CATEGORY_INIT(veilwash_fade_debug, "veilwashfade", 0, "veilwash fade");
+    GObjectClass* object = G_OBJECT_CLASS(klass);
+    object->set_property = setProperty;
+    object->get_property = getProperty;
+    g_object_class_install_property(
+        object, kPropFadeIn,
+        g_param_spec_boolean("fade-in", "Fade in",
+                             "Fade in (from black, or from clear with alpha); false fades out",
+                             TRUE, kFlags));
+    g_object_class_install_property(
+        object, kPropAlpha,
+        g_param_spec_boolean("alpha", "Alpha",
+                             "Scale only the alpha byte instead of the three colour bytes "
+                             "(RGBx and BGRx have none: their frames pass unchanged)",
+                             FALSE, kFlags));
+    g_object_class_install_property(
+        object, kPropDuration,
+        g_param_spec_uint64("duration", "Duration",
+                            "Length of the fade in nanoseconds; 0 cuts straight to its end", 0,
+                            G_MAXUINT64, GST_SECOND, kFlags));
+    g_object_class_install_property(
+        object, kPropStart,
+        g_param_spec_uint64("start", "Start", "Stream time at which the fade begins, in nanoseconds",
+                            0, G_MAXUINT64, 0, kFlags));
+
+    GstElementClass* element = GST_ELEMENT_CLASS(klass);
+    gst_element_class_set_static_metadata(
+        element, "veilwash fade", "Filter/Effect/Video",
+        "Fades the picture in or out, from black or through its alpha, exactly as the veilwash "
+        "module does",
+        "veilwash");
+    GstCaps* caps = vwgst::formatCaps();
+    gst_element_class_add_pad_template(element,
+                                       gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
+    gst_element_class_add_pad_template(element,
+                                       gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
+    gst_caps_unref(caps);
+
+    GstVideoFilterClass* video = GST_VIDEO_FILTER_CLASS(klass);
+    video->set_info = setInfo;
+    video->transform_frame_ip = transformFrameIp;
+}
+
+static void veilwash_fade_init(VeilwashFade* vw) {
+    new (&vw->settings) Settings();
+    vw->simd = veilwash::detectSimd();
+    vw->format = nullptr;
+    gst_base_transform_set_in_place(GST_BASE_TRANSFORM(vw), TRUE);
+}
