@@ -3,8 +3,9 @@
 # entry points, f0r_update of the frei0r plug-in, then the transform of the
 # GStreamer element veilwashfade), the plain timing
 # program against the 32-bit DLL under Wine, the plug-in inside FFmpeg
-# against FFmpeg's own fade filter, and the MLT service against MLT's
-# brightness (bench/mlt.sh). Each ends with its table.
+# against FFmpeg's own fade filter, the MLT service against MLT's
+# brightness (bench/mlt.sh) and veilwashfade against videobalance on I420
+# (bench/gstreamer.sh). Each ends with its table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/wine-env.sh
@@ -13,7 +14,7 @@ for preset in native win32; do
   targets=(veilwash_timing)
   if [ "$preset" = native ]; then
     targets+=(veilwash_bench veilwash_frei0r_bench veilwash_frei0r veilwash_gst_bench
-              veilwash_mlt veilwash_mlt_bench)
+              veilwash_mlt veilwash_mlt_bench veilwash_gstreamer)
   fi
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)" --target "${targets[@]}"
@@ -55,3 +56,5 @@ done
 
 echo "== MLT: veilwash against brightness, yuv422"
 bash bench/mlt.sh build/native
+echo "== GStreamer: veilwashfade against videobalance, I420"
+bash bench/gstreamer.sh build/native
