@@ -12,8 +12,10 @@ for program in veilwash_unit_tests veilwash_host_tests veilwash_load_tests \
   echo "== valgrind $program"
   filter=()
   # valgrind runs threads one at a time, which only slows the slices down;
-  # ThreadSanitizer covers them.
-  [ "$program" = veilwash_frei0r_tests ] && filter=(--gtest_filter=-Frei0rThreads.*)
+  # ThreadSanitizer covers them. It emulates only the default floating-point
+  # mode, so a host's other modes cannot be set under it.
+  [ "$program" = veilwash_frei0r_tests ] &&
+    filter=(--gtest_filter=-Frei0rThreads.*:Frei0rFloatingPoint.*)
   if valgrind -q --error-exitcode=1 --leak-check=full \
        --errors-for-leak-kinds=definite,indirect \
        "build/native/bin/$program" "${filter[@]}" >"$log" 2>&1; then

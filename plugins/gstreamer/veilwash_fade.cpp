@@ -134,8 +134,14 @@ gboolean setInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstCaps*, G
     const vwgst::Format* format = vwgst::findFormat(GST_VIDEO_INFO_FORMAT(in));
     const gint64 width = GST_VIDEO_INFO_WIDTH(in), height = GST_VIDEO_INFO_HEIGHT(in);
     // The module's largest frame, so that every size fits its arithmetic.
-    if (format == nullptr || width * height >= VEILWASH_MAX_PIXELS ||
-        width * 4 > VEILWASH_MAX_ROW_BYTES) {
+    // Strides are gints, so within VEILWASH_MAX_ROW_BYTES unless GStreamer's
+    // own arithmetic overflowed them.
+    static_assert(VEILWASH_MAX_ROW_BYTES >= G_MAXINT, "every gint stride is a row the core takes");
+    bool fits = width * height < VEILWASH_MAX_PIXELS;
+    for (guint p = 0; p < GST_VIDEO_INFO_N_PLANES(in); ++p) {
+        fits = fits && GST_VIDEO_INFO_PLANE_STRIDE(in, p) > 0;
+    }
+    if (format == nullptr || !fits) {
         GST_WARNING_OBJECT(vw, "refusing %s %" G_GINT64_FORMAT "x%" G_GINT64_FORMAT,
                            gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(in)), width, height);
         return FALSE;

@@ -127,35 +127,6 @@ INSTANTIATE_TEST_SUITE_P(GstLaunch, Launch, testing::ValuesIn(kCases),
                              return std::string(param.param.name);
                          });
 
-// The module's largest frame is the element's: a larger one is refused when
-// the caps arrive, before any buffer of that size is made.
-TEST(GstLaunch, FramesTheModuleRefusesAreNotNegotiated) {
-    const std::string work = VEILWASH_GST_WORK "/sizes";
-    std::filesystem::create_directories(work);
-    useBuildTree(work);
-    const struct {
-        const char* size;
-        bool accepted;
-    } cases[] = {
-        {"width=32768,height=32768", false},     // 2^30 pixels
-        {"width=32767,height=32769", false},
-        {"width=4096,height=2160", true},
-    };
-    for (const auto& c : cases) {
-        const vwtest::Outcome o = vwtest::runProgram(
-            VEILWASH_GST_LAUNCH,
-            {"-q", "videotestsrc", "num-buffers=1", "!",
-             std::string("video/x-raw,format=RGBA,framerate=25/1,") + c.size, "!", "veilwashfade",
-             "!", "fakesink"},
-            "", work + "/run");
-        EXPECT_EQ(o.status == 0, c.accepted) << c.size << ":\n" << o.out << o.err;
-        if (!c.accepted) {
-            EXPECT_NE((o.out + o.err).find("not-negotiated"), std::string::npos)
-                << c.size << ":\n" << o.out << o.err;
-        }
-    }
-}
-
 // The block of gst-inspect-1.0's text that describes `property`.
 std::string propertyBlock(const std::string& text, const std::string& property) {
     const std::string head = "\n  " + property + " ";

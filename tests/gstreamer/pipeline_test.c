@@ -32,8 +32,15 @@
 #endif
 static int pushed, pulled;
 
+/* Held while the main thread pushes a buffer and lets go of its own
+ * references: a buffer that someone else still holds is not writable, and
+ * GStreamer would copy it before an in-place transform. */
+static GMutex feeding;
+
 static GstPadProbeReturn take_in(GstPad *pad, GstPadProbeInfo *info, gpointer data) {
     (void)pad, (void)info, (void)data;
+    g_mutex_lock(&feeding);
+    g_mutex_unlock(&feeding);
     TAKE_OVER(&pushed);
     return GST_PAD_PROBE_OK;
 }
@@ -278,9 +285,15 @@ static int run_case(const Case *c) {
     segment.start = c->segment_start;
     segment.time = c->segment_time;
     guint8(*inputs)[FRAME_BYTES] = g_malloc(sizeof *inputs * (gsize)c->frames);
+    /* Where each buffer's bytes lie: in place, the same bytes come out. */
+    const guint8 **memory = g_malloc(sizeof *memory * (gsize)c->frames);
     for (int k = 0; k < c->frames; ++k) {
         fill(inputs[k], (guint32)k + 1u);
         GstBuffer *buffer = gst_buffer_new_memdup(inputs[k], FRAME_BYTES);
+        GstMapInfo map;
+        gst_buffer_map(buffer, &map, GST_MAP_READ);
+        memory[k] = map.data;
+        gst_buffer_unmap(buffer, &map);
         if (!c->untimed) {
             GST_BUFFER_PTS(buffer) = c->first_pts + (guint64)k * FRAME_NS;
             GST_BUFFER_DURATION(buffer) = FRAME_NS;
@@ -289,10 +302,12 @@ static int run_case(const Case *c) {
         /* A change between one buffer and the next, so that the frames
          * cannot all pass before the other thread has begun. */
         while (c->change == CHANGE_THREAD && g_atomic_int_get(&run.changes) <= k) g_usleep(10);
+        g_mutex_lock(&feeding);
         HAND_OVER(&pushed);
         gst_app_src_push_sample(GST_APP_SRC(src), sample);
         gst_sample_unref(sample);
         gst_buffer_unref(buffer);
+        g_mutex_unlock(&feeding);
     }
     gst_app_src_end_of_stream(GST_APP_SRC(src));
 
@@ -327,6 +342,10 @@ static int run_case(const Case *c) {
             k >= c->change_at) {
             s = &c->changed;
         }
+        if (map.data != memory[k]) {
+            fprintf(stderr, "%s: frame %d was copied, not faded in place\n", c->name, k);
+            ++failed;
+        }
         expected_frame(c, s, inputs[k], stream, expected);
         int at = first_difference(map.data, expected);
         if (c->change == CHANGE_THREAD) {
@@ -357,12 +376,47 @@ static int run_case(const Case *c) {
     }
     gst_element_set_state(pipeline, GST_STATE_NULL);
     g_free(inputs);
+    g_free(memory);
     gst_caps_unref(caps);
     gst_object_unref(src);
     gst_object_unref(fade);
     gst_object_unref(sink);
     gst_object_unref(pipeline);
     return failed;
+}
+
+/* The module's largest frame is the element's: caps of a larger one are
+ * refused when they arrive, before any buffer of that size is made. */
+static int refuses(int width, int height) {
+    char description[200];
+    snprintf(description, sizeof description,
+             "appsrc name=src format=time caps=video/x-raw,format=RGBA,width=%d,height=%d,"
+             "framerate=25/1 ! veilwashfade ! appsink sync=false",
+             width, height);
+    GstElement *pipeline = gst_parse_launch(description, NULL);
+    if (pipeline == NULL) return 0;
+    GstElement *src = gst_bin_get_by_name(GST_BIN(pipeline), "src");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    gst_app_src_push_buffer(GST_APP_SRC(src), gst_buffer_new_allocate(NULL, 4, NULL));
+    gst_app_src_end_of_stream(GST_APP_SRC(src));
+    GstBus *bus = gst_element_get_bus(pipeline);
+    GstMessage *end = gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND,
+                                                 GST_MESSAGE_EOS | GST_MESSAGE_ERROR);
+    int refused = 0;
+    if (end != NULL && GST_MESSAGE_TYPE(end) == GST_MESSAGE_ERROR) {
+        GError *error = NULL;
+        gchar *debug = NULL;
+        gst_message_parse_error(end, &error, &debug);
+        refused = debug != NULL && strstr(debug, "not-negotiated") != NULL;
+        g_error_free(error);
+        g_free(debug);
+    }
+    if (end != NULL) gst_message_unref(end);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(src);
+    gst_object_unref(pipeline);
+    return refused;
 }
 
 int main(int argc, char **argv) {
@@ -383,6 +437,13 @@ int main(int argc, char **argv) {
         const int f = run_case(&kCases[i]);
         fprintf(stderr, "%s %s\n", f == 0 ? "ok  " : "FAIL", kCases[i].name);
         failed += f != 0;
+    }
+    static const int kTooLarge[][2] = {{32768, 32768}, {32767, 32769}, {1 << 30, 1}};
+    for (size_t i = 0; i < G_N_ELEMENTS(kTooLarge); ++i) {
+        const int ok = refuses(kTooLarge[i][0], kTooLarge[i][1]);
+        fprintf(stderr, "%s %dx%d refused at negotiation\n", ok ? "ok  " : "FAIL", kTooLarge[i][0],
+                kTooLarge[i][1]);
+        failed += !ok;
     }
     gst_deinit();
     return failed == 0 ? 0 : 1;
