@@ -10,18 +10,21 @@ target_include_directories(veilwash INTERFACE
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 set_target_properties(veilwash PROPERTIES PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/include/veilwash.h)
 
+# Components, one per Debian package: runtime (the versioned library), dev
+# (header, .so link, CMake package), render (the tool), frei0r (the plug-in
+# and the editors' descriptions).
 install(TARGETS veilwash EXPORT veilwashTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
 if(WIN32)
   # For toolchains that make their own import library from it.
-  install(FILES ${VEILWASH_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR} RENAME veilwash.def)
+  install(FILES ${VEILWASH_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR} RENAME veilwash.def COMPONENT dev)
 endif()
 
 set(_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/veilwash)
-install(EXPORT veilwashTargets NAMESPACE veilwash:: DESTINATION ${_config_dir})
+install(EXPORT veilwashTargets NAMESPACE veilwash:: DESTINATION ${_config_dir} COMPONENT dev)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/veilwashConfig.cmake.in
   ${PROJECT_BINARY_DIR}/veilwashConfig.cmake
   INSTALL_DESTINATION ${_config_dir}
@@ -31,4 +34,4 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/veilwashConfigVersion.cma
   COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/veilwashConfig.cmake
               ${PROJECT_BINARY_DIR}/veilwashConfigVersion.cmake
-        DESTINATION ${_config_dir})
+        DESTINATION ${_config_dir} COMPONENT dev)

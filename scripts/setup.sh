@@ -14,7 +14,8 @@ need=(build-essential cmake ninja-build git pkg-config
       frei0r-plugins-dev ffmpeg melt libmlt-dev gstreamer1.0-tools
       libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
       gstreamer1.0-plugins-base gstreamer1.0-plugins-bad locales hyperfine
-      shellcheck)
+      shellcheck dpkg-dev file lintian help2man debootstrap python3-av
+      kdenlive shotcut xvfb xdotool dbus)
 
 missing=()
 for p in "${need[@]}"; do

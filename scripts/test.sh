@@ -31,6 +31,9 @@ ctest --preset asan -j "$jobs"
 echo "== test the threads under ThreadSanitizer"
 ctest --preset tsan
 
+echo "== Debian packages (CPack), each checked by lintian"
+bash scripts/package.sh
+
 echo "== fuzz (libFuzzer, fixed seed and executions)"
 bash scripts/fuzz.sh
 

@@ -1,0 +1,11 @@
+import QtQuick 2.0
+import org.shotcut.qml 1.0
+
+Metadata {
+    type: Metadata.Filter
+    objectName: 'veilwash'
+    name: qsTr('veilwash Fade')
+    keywords: 'veilwash fade in out black alpha opacity'
+    mlt_service: 'frei0r.veilwash'
+    qml: 'ui.qml'
+}

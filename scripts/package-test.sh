@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The packages on a fresh Debian 12: debootstrap makes one in
+# build/package-test/, apt-get installs build/packages/*.deb there with
+# FFmpeg, melt and GStreamer, and each of them must find the plug-in with no
+# FREI0R_PATH; veilwash-render must find the module, the editors their
+# descriptions. Needs root and Debian's mirror; takes a few minutes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ls build/packages/*.deb >/dev/null 2>&1 || bash scripts/package.sh
+command -v debootstrap >/dev/null || bash scripts/setup.sh
+
+root=$PWD/build/package-test/root
+mirror=$(awk '$1 == "URIs:" { print $2; exit }' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+mirror=${mirror:-http://deb.debian.org/debian}
+
+mounted=()
+cleanup() {
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount "${mounted[i]}" || true; done
+}
+trap cleanup EXIT
+
+rm -rf "$root"
+mkdir -p "$root"
+echo "== debootstrap bookworm from $mirror"
+debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 ||
+  { tail -20 "$root.debootstrap.log"; exit 1; }
+[ -f /etc/apt/sources.list.d/debian.sources ] &&
+  cp /etc/apt/sources.list.d/debian.sources "$root/etc/apt/sources.list.d/" &&
+  rm -f "$root/etc/apt/sources.list"
+for fs in proc dev; do mount --bind "/$fs" "$root/$fs"; mounted+=("$root/$fs"); done
+mkdir -p "$root/tmp/packages"
+cp build/packages/*.deb "$root/tmp/packages/"
+
+in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+echo "== apt-get install ./tmp/packages/*.deb ffmpeg melt gstreamer1.0-tools"
+in_root apt-get update -q >/dev/null
+in_root sh -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+  /tmp/packages/*.deb ffmpeg melt gstreamer1.0-tools gstreamer1.0-plugins-base \
+  gstreamer1.0-plugins-bad' >"$root.apt.log" 2>&1 || { tail -30 "$root.apt.log"; exit 1; }
+grep -E '^(Setting up (libveilwash|veilwash|frei0r-plugin-veilwash))' "$root.apt.log"
+
+echo "== installed"
+in_root dpkg -L libveilwash0 libveilwash-dev veilwash-render frei0r-plugin-veilwash |
+  grep -E 'libveilwash\.so|veilwash\.h|veilwash-render|frei0r-1|kdenlive|shotcut'
+in_root ldconfig -p | grep libveilwash
+in_root man -w veilwash-render 2>/dev/null || ls "$root/usr/share/man/man1/veilwash-render.1.gz"
+
+# Halfway through a 2 s fade: the colour bytes of "abcd" halve.
+printf 'abcd' >"$root/tmp/pixel.rgba"
+check() {
+  local what=$1 expected=$2 got=$3
+  if [ "$got" != "$expected" ]; then
+    echo "FAIL: $what wrote '$got', not '$expected'" >&2
+    exit 1
+  fi
+  echo "ok: $what"
+}
+check "veilwash-render" 011d "$(in_root veilwash-render --size 1x1 --duration 2 --time 1 --raw /tmp/pixel.rgba)"
+
+row=$(printf 'abcd%.0s' $(seq 32))
+printf '%s' "$row" >"$root/tmp/row.rgba"
+half=$(printf '011d%.0s' $(seq 32))
+check "ffmpeg, no FREI0R_PATH" "$half" "$(in_root ffmpeg -nostdin -hide_banner -loglevel error \
+  -f rawvideo -pix_fmt rgba -video_size 32x1 -i /tmp/row.rgba \
+  -vf 'frei0r=veilwash:y|n|2000|-1000' -f rawvideo -pix_fmt rgba -)"
+
+# A 32 x 16 frame of "abcd" in a NUT file for melt (which cannot read raw
+# frames), and a profile of that size with the description melt needs.
+in_root sh -c 'for i in $(seq 16); do cat /tmp/row.rgba; done >/tmp/block.rgba'
+in_root ffmpeg -nostdin -loglevel error -f rawvideo -pix_fmt rgba -video_size 32x16 \
+  -framerate 25 -i /tmp/block.rgba -c:v rawvideo -pix_fmt rgba /tmp/block.nut
+printf '%s\n' description=32x16 width=32 height=16 progressive=1 sample_aspect_num=1 \
+  sample_aspect_den=1 display_aspect_num=2 display_aspect_den=1 frame_rate_num=25 \
+  frame_rate_den=1 colorspace=709 >"$root/tmp/profile"
+in_root melt -silent -profile /tmp/profile /tmp/block.nut -filter frei0r.veilwash duration=2 \
+  start=-1 -consumer avformat:/tmp/melt.rgba f=rawvideo vcodec=rawvideo pix_fmt=rgba \
+  real_time=0 >/dev/null 2>&1
+check "melt, no FREI0R_PATH" "$(for i in $(seq 16); do printf '%s' "$half"; done)" \
+  "$(cat "$root/tmp/melt.rgba")"
+
+in_root gst-launch-1.0 -q filesrc location=/tmp/row.rgba ! rawvideoparse format=rgba width=32 \
+  height=1 framerate=25/1 ! frei0r-filter-veilwash duration=2 start=-1 ! \
+  filesink location=/tmp/gst.rgba
+check "gst-launch-1.0, no FREI0R_PATH" "$half" "$(cat "$root/tmp/gst.rgba")"
+for f in /usr/share/kdenlive/effects/veilwash.xml /usr/share/shotcut/qml/filters/veilwash/meta.qml; do
+  [ -f "$root$f" ] || { echo "FAIL: $f missing" >&2; exit 1; }
+done
+echo "ok: the editors' descriptions in /usr/share"
+echo "package test: passed"
