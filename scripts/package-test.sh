@@ -79,7 +79,8 @@ check "melt, no FREI0R_PATH" "$(for i in $(seq 16); do printf '%s' "$half"; done
   "$(cat "$root/tmp/melt.rgba")"
 # The native service, found in MLT's own module folder: halfway through a
 # 50-frame fade that began 25 frames before the first.
-in_root melt -query filter=veilwash | grep -q 'identifier: veilwash' ||
+in_root melt -query filter=veilwash >"$root/tmp/query.yml" 2>/dev/null
+grep -q 'identifier: veilwash' "$root/tmp/query.yml" ||
   { echo "FAIL: melt -query filter=veilwash does not describe the service" >&2; exit 1; }
 in_root melt -silent -profile /tmp/profile /tmp/block.nut -filter veilwash duration=50 \
   start=-25 -consumer avformat:/tmp/melt-native.rgba f=rawvideo vcodec=rawvideo pix_fmt=rgba \
