@@ -1,19 +1,16 @@
 # cmake --install lays out the module, its header, on Windows the import
 # library and the export definition, and a package configuration so that a
 # host project can find_package(veilwash) and link veilwash::veilwash.
-include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 add_library(veilwash::veilwash ALIAS veilwash)
-target_include_directories(veilwash INTERFACE
-  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
-  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+target_link_libraries(veilwash INTERFACE veilwash_headers)
 set_target_properties(veilwash PROPERTIES PUBLIC_HEADER ${PROJECT_SOURCE_DIR}/include/veilwash.h)
 
 # Components, one per Debian package: runtime (the versioned library), dev
 # (header, .so link, CMake package), render (the tool), frei0r (the plug-in
 # and the editors' descriptions).
-install(TARGETS veilwash EXPORT veilwashTargets
+install(TARGETS veilwash veilwash_headers EXPORT veilwashTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev

@@ -37,7 +37,8 @@
  *
  * On 32-bit Windows every entry point uses the stdcall convention and is
  * exported under its plain name, ordinals 1 to 11 in alphabetical order.
- * This header compiles as C99 and C++, with MinGW, MSVC, GCC and Clang.
+ * This header is plain C99 and C++; it is built and tested with GCC, Clang
+ * and MinGW-w64.
  */
 #ifndef VEILWASH_H
 #define VEILWASH_H

@@ -40,9 +40,11 @@ bash scripts/fuzz.sh
 echo "== test win32 (under Wine)"
 wine_prepare build/win32
 trap wine_finish EXIT
-# With no locale at all, as on a bare machine: Wine's ANSI code page follows
-# the Unix locale, so a test that builds wide names from narrow text fails here.
+# With no locale at all, as on a bare machine, where Wine's code pages and
+# its names on disk follow the C locale; then the names in other scripts
+# once more under UTF-8, which a bare machine's Wine cannot store.
 env -u LANG -u LANGUAGE -u LC_ALL -u LC_CTYPE ctest --preset win32 -j "$jobs"
+LC_ALL=C.UTF-8 ctest --preset win32 -R 'Outputs\.LongAndNonAsciiNames' --no-tests=error
 wine_finish
 
 echo "== test win64 (under Wine's 64-bit part)"

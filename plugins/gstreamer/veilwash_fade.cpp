@@ -8,7 +8,7 @@
 #include <new>
 
 #if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
+#  include <sanitizer/tsan_interface.h>
 #endif
 
 #include "fade/fade_math.h"
@@ -172,9 +172,9 @@ GstFlowReturn transformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
     return GST_FLOW_OK;
 }
 
-constexpr GParamFlags kFlags = static_cast<GParamFlags>(
-    G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_CONTROLLABLE |
-    GST_PARAM_MUTABLE_PLAYING);
+constexpr GParamFlags kFlags =
+    static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_CONTROLLABLE |
+                             GST_PARAM_MUTABLE_PLAYING);
 
 }  // namespace
 
@@ -202,8 +202,9 @@ static void veilwash_fade_class_init(VeilwashFadeClass* klass) {
                             G_MAXUINT64, GST_SECOND, kFlags));
     g_object_class_install_property(
         object, kPropStart,
-        g_param_spec_uint64("start", "Start", "Stream time at which the fade begins, in nanoseconds",
-                            0, G_MAXUINT64, 0, kFlags));
+        g_param_spec_uint64("start", "Start",
+                            "Stream time at which the fade begins, in nanoseconds", 0, G_MAXUINT64,
+                            0, kFlags));
 
     GstElementClass* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(
@@ -212,10 +213,10 @@ static void veilwash_fade_class_init(VeilwashFadeClass* klass) {
         "module does",
         "veilwash");
     GstCaps* caps = vwgst::formatCaps();
-    gst_element_class_add_pad_template(element,
-                                       gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
-    gst_element_class_add_pad_template(element,
-                                       gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
+    gst_element_class_add_pad_template(
+        element, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
+    gst_element_class_add_pad_template(
+        element, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
     gst_caps_unref(caps);
 
     GstVideoFilterClass* video = GST_VIDEO_FILTER_CLASS(klass);

@@ -29,7 +29,8 @@ struct InfoStore {
     std::uint8_t simd;  // the vector kernels this processor runs, asked once
 
     // The last frame's plan, and the factor's bits and mode it was made for: a
-    // host that renders one time again, or a still past the end, reuses it.
+    // frame whose factor has the same bits (a time rendered again) reuses it.
+    // The factor is not clamped, so a still past the end makes a new plan.
     std::uint8_t planMade;
     std::uint8_t planAlphaOnly;
     std::uint64_t planFactorBits;

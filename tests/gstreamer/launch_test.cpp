@@ -66,12 +66,18 @@ const LaunchCase kCases[] = {
      true,
      987654321,
      123456789},
-    {"BgraFadeOutLater", "bgra", 30, {"fade-in=false", "start=2000000001"}, false, false,
-     1000000000, 2000000001},
+    {"BgraFadeOutLater",
+     "bgra",
+     30,
+     {"fade-in=false", "start=2000000001"},
+     false,
+     false,
+     1000000000,
+     2000000001},
 };
 
 class Launch : public testing::TestWithParam<LaunchCase> {
-protected:
+  protected:
     void SetUp() override {
         work_ = VEILWASH_GST_WORK "/" + std::string(GetParam().name);
         std::filesystem::remove_all(work_);
@@ -94,10 +100,16 @@ TEST_P(Launch, EveryFrameIsTheModulesAtItsStreamTime) {
                        static_cast<std::streamsize>(rows.size()));
         }
     }
-    std::vector<std::string> args = {"-q", "filesrc", "location=" + work_ + "/in.raw", "!",
-                                     "rawvideoparse", std::string("format=") + c.format,
+    std::vector<std::string> args = {"-q",
+                                     "filesrc",
+                                     "location=" + work_ + "/in.raw",
+                                     "!",
+                                     "rawvideoparse",
+                                     std::string("format=") + c.format,
                                      "width=" + std::to_string(c.width),
-                                     "height=" + std::to_string(kHeight), "framerate=25/1", "!",
+                                     "height=" + std::to_string(kHeight),
+                                     "framerate=25/1",
+                                     "!",
                                      "veilwashfade"};
     args.insert(args.end(), c.properties.begin(), c.properties.end());
     args.insert(args.end(), {"!", "filesink", "location=" + work_ + "/out.raw"});
@@ -111,8 +123,7 @@ TEST_P(Launch, EveryFrameIsTheModulesAtItsStreamTime) {
     for (int k = 0; k < kFrames; ++k) {
         // rawvideoparse: frame k at k / 25 s, in a segment from 0.
         const std::uint64_t stream = k * kFrameNs;
-        const std::uint64_t held =
-            stream <= c.start ? 0 : std::min(stream - c.start, c.duration);
+        const std::uint64_t held = stream <= c.start ? 0 : std::min(stream - c.start, c.duration);
         const auto* first = reinterpret_cast<const std::uint8_t*>(frames.data()) + k * frameBytes;
         EXPECT_EQ(vwtest::firstDifference(
                       std::vector<std::uint8_t>(first, first + frameBytes),

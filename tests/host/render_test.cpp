@@ -9,6 +9,7 @@
 
 #include "support/fixtures.h"
 #include "support/messages.h"
+#include "support/worked_examples.h"
 
 using namespace vwtest;
 
@@ -50,16 +51,13 @@ void expectByte(const ByteCase& c) {
     }
 }
 
-class WorkedExamples : public ::testing::TestWithParam<ByteCase> {};
-TEST_P(WorkedExamples, ExactDoubleArithmetic) { expectByte(GetParam()); }
+class WorkedExamples : public ::testing::TestWithParam<WorkedExample> {};
+TEST_P(WorkedExamples, ExactDoubleArithmetic) {
+    const WorkedExample& w = GetParam();
+    expectByte({w.durationText, w.time, w.fadeIn, w.before, w.after});
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WorkedExamples,
-    ::testing::Values(ByteCase{"2.0", 0.5, true, 200, 50}, ByteCase{"2.0", 0.5, false, 200, 150},
-                      ByteCase{"2.0", 1.0, true, 255, 127}, ByteCase{"2.0", 1.0, false, 255, 127},
-                      ByteCase{"10.0", 7.0, true, 90, 62}, ByteCase{"5.0", 4.0, false, 100, 19},
-                      ByteCase{"2.0", 0.0, true, 255, 0}, ByteCase{"2.0", 0.0, false, 255, 255},
-                      ByteCase{"2.0", 2.0, true, 255, 255}, ByteCase{"2.0", 2.0, false, 255, 0}));
+INSTANTIATE_TEST_SUITE_P(Table, WorkedExamples, ::testing::ValuesIn(kWorkedExamples));
 
 // Factors outside 0..1 are not clamped, but a product outside the byte
 // saturates, and one that is not a number gives 0.

@@ -12,6 +12,7 @@
 
 #include "support/fixtures.h"
 #include "support/reference.h"
+#include "support/worked_examples.h"
 #include "support/x87.h"
 
 using namespace vwtest;
@@ -359,17 +360,14 @@ INSTANTIATE_TEST_SUITE_P(Settings, HostPrecision,
 TEST(HostPrecision, WorkedExamplesUnderEverySetting) {
     for (x87::Precision p : {x87::k24, x87::k53, x87::k64}) {
         x87::Scoped precision(p);
-        const std::uint8_t in[4] = {90, 100, 255, 0};
-        OnePixel px(in);
-        ASSERT_EQ(px.bound, 0);
-        Filter& f = px.filter;
-        f.set("duration", "10.0");
-        EXPECT_EQ(f.render(7.0).data[0], 62);
-        f.set("duration", "5.0");
-        f.set("fadein", "false");
-        EXPECT_EQ(f.render(4.0).data[1], 19);
-        f.set("duration", "2.0");
-        EXPECT_EQ(f.render(1.0).data[2], 127);
+        for (const WorkedExample& w : kWorkedExamples) {
+            const std::uint8_t in[4] = {w.before, w.before, w.before, 0};
+            OnePixel px(in);
+            ASSERT_EQ(px.bound, 0);
+            px.filter.set("duration", w.durationText);
+            px.filter.set("fadein", w.fadeIn ? "true" : "false");
+            EXPECT_EQ(px.filter.render(w.time).data[0], w.after) << w << ", x87 " << int(p);
+        }
     }
 }
 #endif

@@ -739,7 +739,23 @@ TEST_F(Outputs, LongAndNonAsciiNames) {
 
     const std::string in = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.png";    // 日本語.png
     const std::string out = "\xE5\x87\xBA\xE5\x8A\x9B.png";               // 出力.png
-    fs::copy_file(dir_ / "in.png", dir_ / fs::u8path(in));
+    std::error_code ec;
+    fs::copy_file(dir_ / "in.png", dir_ / fs::u8path(in), ec);
+#if defined(_WIN32)
+    // Wine stores a name on the Unix side in the locale's charset, so without
+    // a UTF-8 locale no program can make this file; Windows always can.
+    if (ec) GTEST_SKIP() << "the file system cannot hold " << in << ": " << ec.message();
+    // Nor can a Wine without one remove it: a later run in another locale
+    // would never get past clearing this folder.
+    struct RemoveAfter {
+        fs::path dir;
+        ~RemoveAfter() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } removeAfter{dir_};
+#endif
+    ASSERT_FALSE(ec) << ec.message();
     vwtest::Child tool(toolPath(), {pathIn(".", in), "--sheet", pathIn(".", out)}, setup());
     const vwtest::Outcome o = tool.wait();
     EXPECT_EQ(o.status, 0) << o.err;

@@ -7,35 +7,17 @@
 #include <limits>
 
 #include "fade/fade_math.h"
+#include "support/worked_examples.h"
 
 using veilwash::fadeFactor;
 using veilwash::scaleByte;
 
 namespace {
 
-struct Worked {
-    double duration, time;
-    bool fadeIn;
-    double factor;  // as IEEE double, 17 significant digits where not exact
-    std::uint8_t before, after;
-};
-
 TEST(FadeMath, WorkedExamples) {
-    // Other orders of computing give 63 in the fourth row and 20 in the fifth.
-    const Worked rows[] = {{2.0, 0.5, true, 0.25, 200, 50},
-                           {2.0, 0.5, false, 0.75, 200, 150},
-                           {2.0, 1.0, true, 0.5, 255, 127},
-                           {2.0, 1.0, false, 0.5, 255, 127},
-                           {10.0, 7.0, true, 0.69999999999999996, 90, 62},
-                           {5.0, 4.0, false, 0.19999999999999996, 100, 19},
-                           {2.0, 0.0, true, 0.0, 255, 0},
-                           {2.0, 0.0, false, 1.0, 255, 255},
-                           {2.0, 2.0, true, 1.0, 255, 255},
-                           {2.0, 2.0, false, 0.0, 255, 0}};
-    for (const Worked& w : rows) {
-        EXPECT_EQ(fadeFactor(w.time, w.duration, w.fadeIn), w.factor)
-            << w.time << " / " << w.duration << (w.fadeIn ? " in" : " out");
-        EXPECT_EQ(scaleByte(w.before, w.factor), w.after) << int(w.before) << " x " << w.factor;
+    for (const vwtest::WorkedExample& w : vwtest::kWorkedExamples) {
+        EXPECT_EQ(fadeFactor(w.time, w.duration, w.fadeIn), w.factor) << w;
+        EXPECT_EQ(scaleByte(w.before, w.factor), w.after) << w << " x " << w.factor;
     }
 }
 
