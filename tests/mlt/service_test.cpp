@@ -20,9 +20,14 @@ extern "C" {
 
 // MLT 7.12 keeps what its repository registers past mlt_factory_close:
 // that is MLT's, not the service's. Only the slow unwinder sees through
-// libmlt, built without frame pointers, to where it was registered.
-extern "C" const char* __lsan_default_suppressions() { return "leak:mlt_repository_init\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+// libmlt, built without frame pointers, to where it was registered. The
+// sanitizer runtime finds the hooks only among the program's exports.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:mlt_repository_init\n";
+}
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
 
 namespace {
 
