@@ -2,8 +2,10 @@
 # Builds and runs the benchmarks: Google Benchmark natively (the module's
 # entry points, f0r_update of the frei0r plug-in, then the transform of the
 # GStreamer element veilwashfade), the plain timing
-# program against the 32-bit DLL under Wine, and the plug-in inside FFmpeg
-# against FFmpeg's own fade filter. Each ends with its table.
+# program against the 32-bit DLL under Wine, the plug-in inside FFmpeg
+# against FFmpeg's own fade filter, the MLT service against MLT's
+# brightness (bench/mlt.sh) and veilwashfade against videobalance on I420
+# (bench/gstreamer.sh). Each ends with its table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/wine-env.sh
@@ -11,7 +13,8 @@ bash scripts/setup.sh
 for preset in native win32; do
   targets=(veilwash_timing)
   if [ "$preset" = native ]; then
-    targets+=(veilwash_bench veilwash_frei0r_bench veilwash_frei0r veilwash_gst_bench)
+    targets+=(veilwash_bench veilwash_frei0r_bench veilwash_frei0r veilwash_gst_bench
+              veilwash_mlt veilwash_mlt_bench veilwash_gstreamer)
   fi
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)" --target "${targets[@]}"
@@ -50,3 +53,8 @@ for threads in 1 default; do
     NR > 2 { printf "filter threads %-7s %-8s %+7.2f ms a frame\n", threads, $1, ($4 - none) * 1000 / frames }
   ' "$csv"
 done
+
+echo "== MLT: veilwash against brightness, yuv422"
+bash bench/mlt.sh build/native
+echo "== GStreamer: veilwashfade against videobalance, I420"
+bash bench/gstreamer.sh build/native

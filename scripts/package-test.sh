@@ -2,8 +2,8 @@
 # The packages on a fresh Debian 12: debootstrap makes one in
 # build/package-test/, apt-get installs build/packages/*.deb there with
 # FFmpeg, melt and GStreamer, and each of them must find the plug-in with no
-# FREI0R_PATH; veilwash-render must find the module, the editors their
-# descriptions. Needs root and Debian's mirror; takes a few minutes.
+# FREI0R_PATH, melt the native service too; veilwash-render must find the
+# module, the editors their descriptions. Needs root and Debian's mirror; takes a few minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ls build/packages/*.deb >/dev/null 2>&1 || bash scripts/package.sh
@@ -77,6 +77,16 @@ in_root melt -silent -profile /tmp/profile /tmp/block.nut -filter frei0r.veilwas
   real_time=0 >/dev/null 2>&1
 check "melt, no FREI0R_PATH" "$(for i in $(seq 16); do printf '%s' "$half"; done)" \
   "$(cat "$root/tmp/melt.rgba")"
+# The native service, found in MLT's own module folder: halfway through a
+# 50-frame fade that began 25 frames before the first.
+in_root melt -query filter=veilwash >"$root/tmp/query.yml" 2>/dev/null
+grep -q 'identifier: veilwash' "$root/tmp/query.yml" ||
+  { echo "FAIL: melt -query filter=veilwash does not describe the service" >&2; exit 1; }
+in_root melt -silent -profile /tmp/profile /tmp/block.nut -filter veilwash duration=50 \
+  start=-25 -consumer avformat:/tmp/melt-native.rgba f=rawvideo vcodec=rawvideo pix_fmt=rgba \
+  real_time=0 >/dev/null 2>&1
+check "melt, the native service" "$(for i in $(seq 16); do printf '%s' "$half"; done)" \
+  "$(cat "$root/tmp/melt-native.rgba")"
 
 in_root gst-launch-1.0 -q filesrc location=/tmp/row.rgba ! rawvideoparse format=rgba width=32 \
   height=1 framerate=25/1 ! frei0r-filter-veilwash duration=2 start=-1 ! \

@@ -11,11 +11,10 @@ need=(build-essential cmake ninja-build git pkg-config
       clang llvm libclang-rt-dev valgrind libstb-dev libfast-float-dev
       libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libexif-dev
       wine wine32:i386 wine64 xauth
-      frei0r-plugins-dev ffmpeg melt gstreamer1.0-tools
+      frei0r-plugins-dev ffmpeg melt libmlt-dev gstreamer1.0-tools
       libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
       gstreamer1.0-plugins-base gstreamer1.0-plugins-bad locales hyperfine
-      shellcheck
-      dpkg-dev file lintian help2man debootstrap python3-av
+      shellcheck dpkg-dev file lintian help2man debootstrap python3-av
       kdenlive shotcut xvfb xdotool dbus)
 
 missing=()

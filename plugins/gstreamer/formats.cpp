@@ -4,6 +4,7 @@
 
 #include "fade/fade_image.h"
 #include "fade/kernels/plan.h"
+#include "yuv_layouts.h"
 
 namespace vwgst {
 namespace {
@@ -33,6 +34,13 @@ const Format kFormats[] = {
     {GST_VIDEO_FORMAT_BGRA, fadeColourAlpha},
     {GST_VIDEO_FORMAT_RGBx, fadeColourPadding},
     {GST_VIDEO_FORMAT_BGRx, fadeColourPadding},
+    // YUV in its own layout; the formats without alpha pass an alpha fade.
+    {GST_VIDEO_FORMAT_I420, fadeI420},
+    {GST_VIDEO_FORMAT_NV12, fadeNv12},
+    {GST_VIDEO_FORMAT_YUY2, fadeYuy2},
+    {GST_VIDEO_FORMAT_UYVY, fadeUyvy},
+    {GST_VIDEO_FORMAT_AYUV, fadeAyuv},
+    {GST_VIDEO_FORMAT_A420, fadeA420},
 };
 
 }  // namespace

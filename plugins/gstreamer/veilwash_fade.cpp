@@ -191,8 +191,9 @@ static void veilwash_fade_class_init(VeilwashFadeClass* klass) {
     g_object_class_install_property(
         object, kPropAlpha,
         g_param_spec_boolean("alpha", "Alpha",
-                             "Scale only the alpha byte instead of the three colour bytes "
-                             "(RGBx and BGRx have none: their frames pass unchanged)",
+                             "Scale only the alpha byte instead of the colour "
+                             "(RGBx, BGRx, I420, NV12, YUY2 and UYVY have none: their frames "
+                             "pass unchanged)",
                              FALSE, kFlags));
     g_object_class_install_property(
         object, kPropDuration,

@@ -1,20 +1,9 @@
 #include "fade/fade_image.h"
 
 #include "fade/kernels/select.h"
+#include "fade/row_at.h"
 
 namespace veilwash {
-namespace {
-
-// Row r of an image. Unsigned arithmetic, so a negative stride or a product
-// past 2^31 on a 32-bit host still lands on the right address.
-template <typename Byte>
-Byte* rowAt(Byte* base, std::int32_t row, std::ptrdiff_t stride) {
-    const std::uintptr_t offset =
-        static_cast<std::uintptr_t>(row) * static_cast<std::uintptr_t>(stride);
-    return reinterpret_cast<Byte*>(reinterpret_cast<std::uintptr_t>(base) + offset);
-}
-
-}  // namespace
 
 void fadeImage(const FadePlan& plan, Simd simd, const std::uint8_t* src, std::ptrdiff_t srcStride,
                std::uint8_t* dst, std::ptrdiff_t dstStride, std::int32_t width,

@@ -33,13 +33,21 @@ constexpr std::uint32_t kPictureSeed = 1000;
 // Where the media lay when the editors saved the projects.
 const std::string kSavedMediaFolder = "/tmp/veilwash-media";
 
-// The effect's parameters as a project holds them.
+// A fade as the effect's parameters give it, times in seconds.
 struct Setting {
-    bool fadein;
-    bool alphafade;
-    double duration;
-    double start;
+    bool fadein = true;
+    bool alphafade = false;
+    double duration = 1.0;
+    double start = 0.0;
 };
+
+// The module's frame at the plug-in's time, held within the fade as the
+// plug-in holds it.
+std::vector<std::uint8_t> heldFrame(const vwtest::Image& image, const Setting& s, double time) {
+    if (!(s.duration > 0.0)) return moduleFrame(image, {1.0, s.fadein, s.alphafade}, 1.0);
+    return moduleFrame(image, {s.duration, s.fadein, s.alphafade},
+                       std::clamp(time - s.start, 0.0, s.duration));
+}
 
 // One clip on the timeline, as the plug-in sees it.
 struct Clip {
@@ -231,11 +239,7 @@ TEST_P(EditorProjects, EveryFrameIsTheModulesAtTheEditorsTime) {
             const std::vector<std::uint8_t> frame(first, first + frameBytes);
             const Image source = clip.picture ? picture() : videoFrame(clip.in + i);
             const double time = (clip.timeOrigin + i) / kFps;
-            const Setting& s = clip.setting;
-            // Every time here is finite and every duration positive.
-            const double held = std::clamp(time - s.start, 0.0, s.duration);
-            const Fade fade{s.duration, s.fadein, s.alphafade};
-            EXPECT_EQ(firstDifference(frame, moduleFrame(source, fade, held), kWidth), "")
+            EXPECT_EQ(firstDifference(frame, heldFrame(source, clip.setting, time), kWidth), "")
                 << "frame " << k << " (clip frame " << i << ") at " << time;
         }
     }

@@ -11,9 +11,11 @@ export PATH=/usr/bin:/bin:$PATH
 clips=(ffmpeg-fade-in.mp4 melt-fade-out.mp4 gst-fade-in.ogv pyav-fade-in.mp4)
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 ln -s "$(cd "$(dirname "$readme")" && pwd)/examples" examples
-# The indented lines after "work as written" or a line that starts "as
-# written", up to the next paragraph; veilwashfade's command has its own test.
-awk '/work as written|^as written/ { inside = 1; started = 0; next }
+# The indented lines after "as written", up to the next paragraph, outside
+# the native service's and element's sections (their tests run those).
+awk '/^## / { native = /^## In MLT without conversion|^## In GStreamer: veilwashfade/ }
+     native { next }
+     /as written/ { inside = 1; started = 0; next }
      inside && /^    / { sub(/^    /, ""); print; started = 1; next }
      inside && started && /^[^ ]/ { inside = 0 }' "$readme" >commands.sh
 for clip in "${clips[@]}"; do

@@ -156,7 +156,9 @@ TEST(GstInspect, ShowsTheFourPropertiesWithTheirDefaultsAndRanges) {
     const vwtest::Outcome o =
         vwtest::runProgram(VEILWASH_GST_INSPECT, {"veilwashfade"}, "", work + "/run");
     ASSERT_EQ(o.status, 0) << o.out << o.err;
-    EXPECT_NE(o.out.find("format: { (string)RGBA, (string)BGRA, (string)RGBx, (string)BGRx }"),
+    EXPECT_NE(o.out.find("format: { (string)RGBA, (string)BGRA, (string)RGBx, (string)BGRx, "
+                         "(string)I420, (string)NV12, (string)YUY2, (string)UYVY, (string)AYUV, "
+                         "(string)A420 }"),
               std::string::npos)
         << o.out;
     const struct {

@@ -6,6 +6,6 @@ Metadata {
     objectName: 'veilwash'
     name: qsTr('veilwash Fade')
     keywords: 'veilwash fade in out black alpha opacity'
-    mlt_service: 'frei0r.veilwash'
+    mlt_service: 'veilwash'
     qml: 'ui.qml'
 }

@@ -1,34 +1,29 @@
-// Shotcut's panel for frei0r.veilwash. Shotcut's time fields count frames;
-// the plug-in takes seconds as text, written as JavaScript's shortest exact
-// form of frames / fps, so that it reads back the very double MLT computes
-// for the frame times.
+// Shotcut's panel for the MLT service veilwash. Shotcut's time fields count
+// frames, and so does the service: the times are stored as frame numbers.
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Layouts 1.12
 import Shotcut.Controls 1.0 as Shotcut
 
 Item {
-    // Opening the panel shows the times to the nearest frame; only an edit
-    // writes them back, so a time between frames stays as it was.
+    // Set once the fields show the stored times, so that showing them
+    // writes nothing back.
     property bool ready: false
 
     width: 350
     height: 150
 
-    function seconds(frames) {
-        return String(frames / profile.fps);
-    }
-
+    // A time as the service reads it (frames, or a clock value), in frames.
     function frames(name) {
-        return Math.round(parseFloat(filter.get(name)) * profile.fps);
+        return Math.round(filter.getDouble(name));
     }
 
     Component.onCompleted: {
         if (filter.isNew) {
             filter.set('fadein', 1);
             filter.set('alphafade', 0);
-            filter.set('duration', seconds(Math.round(profile.fps)));
-            filter.set('start', '0');
+            filter.set('duration', Math.round(profile.fps));
+            filter.set('start', 0);
         }
         fadeIn.checked = filter.get('fadein') == 1;
         alphaFade.checked = filter.get('alphafade') == 1;
@@ -70,7 +65,7 @@ Item {
             maximumValue: 86400 * 120
             undoButtonVisible: false
             saveButtonVisible: false
-            onValueChanged: if (ready) filter.set('duration', seconds(value))
+            onValueChanged: if (ready) filter.set('duration', value)
         }
 
         Label {
@@ -85,7 +80,7 @@ Item {
             maximumValue: 86400 * 120
             undoButtonVisible: false
             saveButtonVisible: false
-            onValueChanged: if (ready) filter.set('start', seconds(value))
+            onValueChanged: if (ready) filter.set('start', value)
         }
 
         Item {
