@@ -118,7 +118,7 @@ bool fadeFrame(mlt_frame frame, std::uint8_t* image, mlt_image_format format, in
     switch (format) {
     case mlt_image_rgba:
         job.rgba = true;
-        job.rgbaPlan = veilwash::makePlan(settings.factor, settings.alphaOnly);
+        job.rgbaPlan = veilwash::makePlan(settings.factor, settings.alphaOnly, job.simd);
         addPlane(job, image, w * 4, w * 4, veilwash::kLumaPlane, 1);
         break;
     case mlt_image_rgb:

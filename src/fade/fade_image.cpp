@@ -12,6 +12,9 @@ void fadeImage(const FadePlan& plan, Simd simd, const std::uint8_t* src, std::pt
     if (rowBytes == 0 || height <= 0) {
         return;  // no bytes, however many rows
     }
+    if (plan.kind == PlanKind::Copy && src == dst && srcStride == dstStride) {
+        return;  // in place, a copy changes nothing (and memcpy onto itself is undefined)
+    }
     const Stores stores = storesFor(rowBytes * static_cast<std::size_t>(height), dst, dstStride);
     const RowKernel kernel = chooseKernel(plan, simd);
     // Rows that follow one another are one long row: a kernel sets up its

@@ -120,8 +120,8 @@ TEST(YuvFade, EveryOrderMatchesTheFormula) {
     }
 }
 
-// Inside 0..1 every factor whose magnitudes the RGBA plan computes by
-// multiplication gets a vector plan: the exact identity the plan relies on
+// Inside 0..1 every factor whose magnitudes the RGBA product computes, alone
+// or with patches, gets a vector plan: the exact identity the plan relies on
 // holds for each kind and range.
 TEST(YuvFade, FadeFactorsGetVectorPlansWhereverTheRgbaPlanMultiplies) {
     std::vector<double> inside;
@@ -130,7 +130,12 @@ TEST(YuvFade, FadeFactorsGetVectorPlansWhereverTheRgbaPlanMultiplies) {
     }
     for (double f : inside) {
         if (!(f >= 0.0 && f < 1.0)) continue;
-        const bool multiplies = makePlan(f, false).kind == PlanKind::Affine;
+        bool multiplies = false;
+        for (PlanKind kind : {PlanKind::Scale, PlanKind::ScalePatched}) {
+            bool exact = false;
+            makePlanOfKind(f, false, kind, exact);
+            multiplies = multiplies || exact;
+        }
         for (YuvRange range : {YuvRange::Limited, YuvRange::Full}) {
             for (bool alphaOnly : {false, true}) {
                 EXPECT_EQ(makeYuvPlan(f, range, alphaOnly).vector, multiplies) << f;

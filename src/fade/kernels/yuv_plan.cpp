@@ -11,15 +11,20 @@ void planVector(YuvPlan& plan, double factor) {
     if (!(factor >= 0.0 && factor < 1.0)) {
         return;  // outside 0..1 (a host that holds time within the fade never is)
     }
-    const FadePlan magnitudes = makePlan(factor, false);
-    if (magnitudes.kind != PlanKind::Affine || magnitudes.shift != 0) {
+    // The product alone, or with patches: the two kinds this kernel has.
+    bool exact = false;
+    FadePlan magnitudes = makePlanOfKind(factor, false, PlanKind::Scale, exact);
+    if (!exact) {
+        magnitudes = makePlanOfKind(factor, false, PlanKind::ScalePatched, exact);
+    }
+    if (!exact || magnitudes.shift != 0) {
         return;
     }
     plan.multiplier = magnitudes.multiplier;
-    plan.patches = magnitudes.patches;
-    for (int p = 0; p < magnitudes.patches; ++p) {
+    plan.patches = magnitudes.kind == PlanKind::ScalePatched ? magnitudes.patches : 0;
+    for (int p = 0; p < plan.patches; ++p) {
         plan.patchValue[p] = magnitudes.patchValue[p];
-        plan.patchDelta[p] = static_cast<std::int8_t>(magnitudes.patchDelta[p]);
+        plan.patchDelta[p] = magnitudes.delta;
     }
     for (int kind = 0; kind < kSampleKinds; ++kind) {
         if (!plan.moves[kind]) continue;
