@@ -13,9 +13,6 @@ namespace {
 // module's own layout, whatever order the colours come in.
 void fadeColourAlpha(GstVideoFrame* frame, const Fade& fade) {
     const veilwash::FadePlan plan = veilwash::makePlan(fade.factor, fade.alpha, fade.simd);
-    if (plan.kind == veilwash::PlanKind::Copy) {
-        return;  // in place, a copy changes nothing
-    }
     auto* pixels = static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0));
     const std::ptrdiff_t stride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0);
     veilwash::fadeImage(plan, fade.simd, pixels, stride, pixels, stride,
