@@ -65,8 +65,8 @@ typedef struct InfoStore InfoStore;
  * handle and so no message. The other calls that return a status always
  * return 0.
  */
-#define VEILWASH_OK       0
-#define VEILWASH_REFUSED  (-1)
+#define VEILWASH_OK      0
+#define VEILWASH_REFUSED (-1)
 
 /* Size of the per-instance error text, terminating zero included. */
 #define VEILWASH_ERROR_TEXT_SIZE 512
@@ -76,7 +76,7 @@ typedef struct InfoStore InfoStore;
  * that its byte count fits 32 bits, and rows of at most INT32_MAX bytes.
  * mfilter_beginReadFrame refuses a larger frame as an allocation failure.
  */
-#define VEILWASH_MAX_PIXELS 1073741824LL
+#define VEILWASH_MAX_PIXELS    1073741824LL
 #define VEILWASH_MAX_ROW_BYTES 2147483647LL
 
 /*
@@ -161,10 +161,12 @@ int32_t VEILWASH_CALL mfilter_setInputImage(InfoStore *store, int32_t index, dou
  *   buffer cannot be obtained       "veilwash: cannot allocate the frame buffer"
  * If the sizes changed since the frame buffer was made, it is replaced.
  */
-int32_t VEILWASH_CALL mfilter_beginReadFrame(InfoStore *store, double time,
-                                             unsigned char **frame, int32_t *stride);
+int32_t VEILWASH_CALL mfilter_beginReadFrame(InfoStore *store, double time, unsigned char **frame,
+                                             int32_t *stride);
 
-/* Entry point types, for hosts that resolve them by name at run time. */
+/* Entry point types, for hosts that resolve them by name at run time.
+ * (Kept out of clang-format, which reads `int32_t (VEILWASH_CALL *f)` as a cast.) */
+/* clang-format off */
 typedef int32_t (VEILWASH_CALL *mfilter_initInfoStore_fn)(InfoStore **store);
 typedef int32_t (VEILWASH_CALL *mfilter_releaseInfoStore_fn)(InfoStore *store);
 typedef int32_t (VEILWASH_CALL *mfilter_open_fn)(InfoStore *store);
@@ -183,6 +185,7 @@ typedef int32_t (VEILWASH_CALL *mfilter_setInputImage_fn)(InfoStore *store, int3
 typedef int32_t (VEILWASH_CALL *mfilter_beginReadFrame_fn)(InfoStore *store, double time,
                                                            unsigned char **frame,
                                                            int32_t *stride);
+/* clang-format on */
 
 #ifdef __cplusplus
 }

@@ -14,7 +14,7 @@ extern "C" {
 #include <string>
 
 #if VEILWASH_X86
-#include <xmmintrin.h>
+#  include <xmmintrin.h>
 #endif
 
 #include "config/text_numbers.h"
@@ -46,12 +46,12 @@ const f0r_param_info_t kParams[kParamCount] = {
 // flushing subnormals). The calls that compute run in the default mode,
 // every exception masked, and hand the host its own mode back.
 class DefaultFloatingPoint {
-public:
+  public:
 #if VEILWASH_X86
     DefaultFloatingPoint() : host_(_mm_getcsr()) { _mm_setcsr(kDefault); }
     ~DefaultFloatingPoint() { _mm_setcsr(host_); }
 
-private:
+  private:
     // Round to nearest, FTZ and DAZ off, all exceptions masked, no flags.
     static constexpr unsigned int kDefault = 0x1F80;
     unsigned int host_;
@@ -133,8 +133,9 @@ void f0r_get_plugin_info(f0r_plugin_info_t* info) {
     info->major_version = VEILWASH_VERSION_MAJOR;
     info->minor_version = VEILWASH_VERSION_MINOR;
     info->num_params = kParamCount;
-    info->explanation = "Fades the picture in or out, from black or through its alpha, "
-                        "exactly as the veilwash module does";
+    info->explanation =
+        "Fades the picture in or out, from black or through its alpha, "
+        "exactly as the veilwash module does";
 }
 
 void f0r_get_param_info(f0r_param_info_t* info, int index) {

@@ -39,8 +39,9 @@ void fadePlanes(GstVideoFrame* frame, const Fade& fade, const PlaneOf (&planes)[
 }  // namespace
 
 void fadeI420(GstVideoFrame* frame, const Fade& fade) {
-    static const PlaneOf planes[] = {
-        {0, 0, veilwash::kLumaPlane}, {1, 1, veilwash::kChromaPlane}, {2, 2, veilwash::kChromaPlane}};
+    static const PlaneOf planes[] = {{0, 0, veilwash::kLumaPlane},
+                                     {1, 1, veilwash::kChromaPlane},
+                                     {2, 2, veilwash::kChromaPlane}};
     fadePlanes(frame, fade, planes);
 }
 

@@ -105,8 +105,8 @@ bool isNative(mlt_image_format format, int width, int height) {
     }
 }
 
-bool fadeFrame(mlt_frame frame, std::uint8_t* image, mlt_image_format format, int width,
-               int height, const FadeSettings& settings) {
+bool fadeFrame(mlt_frame frame, std::uint8_t* image, mlt_image_format format, int width, int height,
+               const FadeSettings& settings) {
     if (image == nullptr || width <= 0 || height <= 0 || !isNative(format, width, height)) {
         return false;
     }
@@ -123,8 +123,8 @@ bool fadeFrame(mlt_frame frame, std::uint8_t* image, mlt_image_format format, in
         break;
     case mlt_image_rgb:
         // Each colour byte scaled toward 0 is the full-range luma rule.
-        job.yuvPlan = veilwash::makeYuvPlan(settings.factor, veilwash::YuvRange::Full,
-                                            settings.alphaOnly);
+        job.yuvPlan =
+            veilwash::makeYuvPlan(settings.factor, veilwash::YuvRange::Full, settings.alphaOnly);
         if (colour) addPlane(job, image, w * 3, w * 3, veilwash::kLumaPlane, 1);
         break;
     case mlt_image_yuv422:

@@ -23,7 +23,7 @@ bool isNative(mlt_image_format format, int width, int height);
 // format without alpha bytes scales the frame's alpha plane, made opaque
 // first where it has none. False, with nothing changed, for a format it does
 // not render.
-bool fadeFrame(mlt_frame frame, std::uint8_t* image, mlt_image_format format, int width,
-               int height, const FadeSettings& settings);
+bool fadeFrame(mlt_frame frame, std::uint8_t* image, mlt_image_format format, int width, int height,
+               const FadeSettings& settings);
 
 }  // namespace vwmlt

@@ -7,9 +7,7 @@
 namespace veilwash {
 namespace {
 
-std::uint8_t readFlag(const char* text) {
-    return std::strcmp(text, "true") == 0 ? 1 : 0;
-}
+std::uint8_t readFlag(const char* text) { return std::strcmp(text, "true") == 0 ? 1 : 0; }
 
 void setFadein(InfoStore& s, const char* v) { s.fadein = readFlag(v); }
 void setAlphafade(InfoStore& s, const char* v) { s.alphafade = readFlag(v); }
@@ -24,8 +22,8 @@ struct Key {
 
 // Compared in this order; the first whole, byte-exact match decides.
 constexpr Key kKeys[] = {
-    {"fadein", setFadein},     {"alphafade", setAlphafade}, {"duration", setDuration},
-    {"width", setWidth},       {"height", setHeight},
+    {"fadein", setFadein}, {"alphafade", setAlphafade}, {"duration", setDuration},
+    {"width", setWidth},   {"height", setHeight},
 };
 
 }  // namespace

@@ -30,7 +30,8 @@ std::int32_t renderFrame(InfoStore& store, double time, std::uint8_t** frame,
     // Bits, not values: NaN equals itself, and -0.0 is not 0.0.
     std::uint64_t bits;
     std::memcpy(&bits, &factor, sizeof bits);
-    if (!store.planMade || store.planFactorBits != bits || (store.planAlphaOnly != 0) != alphaOnly) {
+    if (!store.planMade || store.planFactorBits != bits ||
+        (store.planAlphaOnly != 0) != alphaOnly) {
         store.plan = makePlan(factor, alphaOnly, static_cast<Simd>(store.simd));
         store.planFactorBits = bits;
         store.planAlphaOnly = alphaOnly;

@@ -10,7 +10,6 @@ namespace veilwash {
 // Copies the bound image into the frame buffer and fades it for `time`.
 // On success stores the frame and its stride and returns 0; a refusal
 // writes neither out-parameter.
-std::int32_t renderFrame(InfoStore& store, double time, std::uint8_t** frame,
-                         std::int32_t* stride);
+std::int32_t renderFrame(InfoStore& store, double time, std::uint8_t** frame, std::int32_t* stride);
 
 }  // namespace veilwash

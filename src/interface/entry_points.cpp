@@ -89,12 +89,9 @@ VEILWASH_EXPORT std::int32_t VEILWASH_CALL mfilter_setParam(InfoStore* store, co
     return VEILWASH_OK;
 }
 
-VEILWASH_EXPORT std::int32_t VEILWASH_CALL mfilter_setInputImage(InfoStore* store,
-                                                                 std::int32_t index, double,
-                                                                 std::int32_t width,
-                                                                 std::int32_t height,
-                                                                 const unsigned char* pixels,
-                                                                 std::int32_t stride) {
+VEILWASH_EXPORT std::int32_t VEILWASH_CALL mfilter_setInputImage(
+    InfoStore* store, std::int32_t index, double, std::int32_t width, std::int32_t height,
+    const unsigned char* pixels, std::int32_t stride) {
     return bindInput(*store, index, width, height, pixels, stride);
 }
 

@@ -30,17 +30,14 @@ constexpr EntryPoint<Fn> entry(const char* name, Fn Api::*member) {
 
 // Every entry point once, in ordinal order.
 constexpr auto kEntryPoints = std::make_tuple(
-    entry("mfilter_beginReadFrame", &Api::beginReadFrame),
-    entry("mfilter_close", &Api::close),
+    entry("mfilter_beginReadFrame", &Api::beginReadFrame), entry("mfilter_close", &Api::close),
     entry("mfilter_endReadFrame", &Api::endReadFrame),
     entry("mfilter_getInputCount", &Api::getInputCount),
     entry("mfilter_getLastError", &Api::getLastError),
     entry("mfilter_initInfoStore", &Api::initInfoStore),
-    entry("mfilter_nextFrame", &Api::nextFrame),
-    entry("mfilter_open", &Api::open),
+    entry("mfilter_nextFrame", &Api::nextFrame), entry("mfilter_open", &Api::open),
     entry("mfilter_releaseInfoStore", &Api::releaseInfoStore),
-    entry("mfilter_setInputImage", &Api::setInputImage),
-    entry("mfilter_setParam", &Api::setParam));
+    entry("mfilter_setInputImage", &Api::setInputImage), entry("mfilter_setParam", &Api::setParam));
 
 #if defined(_WIN32)
 // The machine a PE file is built for, from its header; empty if unknown.
@@ -58,14 +55,19 @@ std::string machineOf(const std::wstring& path) {
         return std::string();
     }
     const DWORD pe = head[60] | head[61] << 8 | head[62] << 16 | static_cast<DWORD>(head[63]) << 24;
-    if (pe > got - 6 || head[pe] != 'P' || head[pe + 1] != 'E' || head[pe + 2] != 0 || head[pe + 3] != 0) {
+    if (pe > got - 6 || head[pe] != 'P' || head[pe + 1] != 'E' || head[pe + 2] != 0 ||
+        head[pe + 3] != 0) {
         return std::string();
     }
     switch (head[pe + 4] | head[pe + 5] << 8) {
-        case 0x014c: return "32-bit x86";
-        case 0x8664: return "64-bit x86-64";
-        case 0xaa64: return "64-bit ARM";
-        default: return "another machine";
+    case 0x014c:
+        return "32-bit x86";
+    case 0x8664:
+        return "64-bit x86-64";
+    case 0xaa64:
+        return "64-bit ARM";
+    default:
+        return "another machine";
     }
 }
 
@@ -145,7 +147,6 @@ bool resolve(void* handle, const std::string& module, const char* name, Fn& out,
 const std::array<const char*, 11> kEntryPointNames = std::apply(
     [](auto... e) { return std::array<const char*, sizeof...(e)>{e.name...}; }, kEntryPoints);
 
-
 void* loadModule(const std::string& path, Api& out, std::string& error,
                  const std::string& shownAs) {
     std::string reason;
@@ -194,7 +195,8 @@ std::string executableDir() {
 #else
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
-    std::string p(path, n > 0 && static_cast<std::size_t>(n) < sizeof path ? static_cast<std::size_t>(n) : 0);
+    std::string p(
+        path, n > 0 && static_cast<std::size_t>(n) < sizeof path ? static_cast<std::size_t>(n) : 0);
     const std::size_t cut = p.find_last_of('/');
 #endif
     if (cut == std::string::npos) {

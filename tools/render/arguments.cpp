@@ -1,7 +1,9 @@
 #include "arguments.h"
 
 #if defined(_WIN32)
+// windows.h first: shellapi.h builds on its macros.
 #  include <windows.h>
+
 #  include <shellapi.h>
 
 #  include "windows_text.h"

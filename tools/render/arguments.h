@@ -8,12 +8,12 @@
 namespace vwrender {
 
 class Arguments {
-public:
+  public:
     Arguments(int argc, char** argv);
     int count() const { return static_cast<int>(pointers_.size()); }
     const char* const* words() const { return pointers_.data(); }
 
-private:
+  private:
     std::vector<std::string> words_;
     std::vector<const char*> pointers_;
 };

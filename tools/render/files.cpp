@@ -19,28 +19,33 @@ namespace {
 std::string refusal(const sys::Status& s, const std::string& hint) {
     const std::string tail = hint.empty() ? std::string() : " (" + hint + ")";
     switch (s.kind) {
-        case sys::Kind::Missing:
-        case sys::Kind::Link:  // replaced as a link, never followed
-            return std::string();
-        case sys::Kind::Regular:
-            return s.readOnly ? "it is read-only" : std::string();
-        case sys::Kind::Folder: return "it is a folder";
-        case sys::Kind::Device: return "it is a device, not a regular file" + tail;
-        case sys::Kind::Fifo: return "it is a FIFO, not a regular file" + tail;
-        case sys::Kind::Socket: return "it is a socket, not a regular file" + tail;
-        default: return "it is not a regular file";
+    case sys::Kind::Missing:
+    case sys::Kind::Link:  // replaced as a link, never followed
+        return std::string();
+    case sys::Kind::Regular:
+        return s.readOnly ? "it is read-only" : std::string();
+    case sys::Kind::Folder:
+        return "it is a folder";
+    case sys::Kind::Device:
+        return "it is a device, not a regular file" + tail;
+    case sys::Kind::Fifo:
+        return "it is a FIFO, not a regular file" + tail;
+    case sys::Kind::Socket:
+        return "it is a socket, not a regular file" + tail;
+    default:
+        return "it is not a regular file";
     }
 }
 
 // Held for as long as it lives.
 class Locked {
-public:
+  public:
     explicit Locked(sys::Folder& f) : f_(f) { f_.lock(); }
     ~Locked() { f_.unlock(); }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
 
-private:
+  private:
     sys::Folder& f_;
 };
 
@@ -263,8 +268,7 @@ std::size_t StagedFiles::folderIndex(const std::string& folder) {
     return i;
 }
 
-void StagedFiles::check(const std::string& path, const std::string& what,
-                        const std::string& hint) {
+void StagedFiles::check(const std::string& path, const std::string& what, const std::string& hint) {
     const auto at = locate(path);
     sys::Folder& f = *folders_[at.first];
     const sys::Status s = [&] {
@@ -386,7 +390,8 @@ void StagedFiles::clearDeadRuns(sys::Folder& f) {
         }
     }
     for (const auto& [run, names] : runs) {
-        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return f.inUse(n); })) {
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const std::string& n) { return f.inUse(n); })) {
             for (const std::string& n : names) {
                 f.remove(n);
             }
@@ -402,8 +407,9 @@ void StagedFiles::commit() {
         const StopsHeld held;
         std::vector<std::size_t> order(folders_.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::sort(order.begin(), order.end(),
-                  [&](std::size_t a, std::size_t b) { return folders_[a]->id() < folders_[b]->id(); });
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return folders_[a]->id() < folders_[b]->id();
+        });
         std::vector<std::unique_ptr<Locked>> locks;
         for (const std::size_t i : order) {
             locks.push_back(std::make_unique<Locked>(*folders_[i]));
@@ -418,7 +424,8 @@ void StagedFiles::commit() {
             for (const Sweep& s : sweeps_) {
                 for (const std::string& name : staleFiles(s)) {
                     if (!input_.known() || !(folders_[s.folder]->status(name).id == input_)) {
-                        removed_.push_back(Removal{s.folder, name, folders_[s.folder]->moveAside(name)});
+                        removed_.push_back(
+                            Removal{s.folder, name, folders_[s.folder]->moveAside(name)});
                     }
                 }
             }

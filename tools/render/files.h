@@ -27,7 +27,7 @@ std::string inputName(const std::string& path);
 
 // A file, device or pipe read from the start. A folder is refused when opened.
 class Input {
-public:
+  public:
     explicit Input(const std::string& path);
     ~Input();
     Input(const Input&) = delete;
@@ -41,7 +41,7 @@ public:
     // true when the input has ended.
     bool fill(std::vector<std::uint8_t>& bytes, std::size_t size);
 
-private:
+  private:
     std::string name_;
     sys::Handle handle_;
     bool owned_;
@@ -68,7 +68,7 @@ void flushStream(std::FILE* stream, const std::string& what);
 // commit() leaves every earlier output as it was: what commit() replaced is
 // put back, temporary files and the folders this run created are removed.
 class StagedFiles {
-public:
+  public:
     // `input`: the file no output may be (none: no such check).
     explicit StagedFiles(sys::FileId input = sys::FileId{}, std::string inputShown = "");
     ~StagedFiles();
@@ -98,7 +98,7 @@ public:
 
     void commit();
 
-private:
+  private:
     struct Entry {
         std::size_t folder;
         std::string name, temp, kept;

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -21,9 +21,12 @@ namespace {
 
 std::string reason(int error) {
     switch (error) {
-        case ENAMETOOLONG: return "the name is too long";
-        case ELOOP: return "too many levels of symbolic links";
-        default: return std::strerror(error);
+    case ENAMETOOLONG:
+        return "the name is too long";
+    case ELOOP:
+        return "too many levels of symbolic links";
+    default:
+        return std::strerror(error);
     }
 }
 

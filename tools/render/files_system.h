@@ -49,7 +49,7 @@ void syncFile(Handle h, const std::string& shown);
 bool closeHandle(Handle h);
 
 class Folder {
-public:
+  public:
     // `path` as the user gave it; messages name files below it. Throws
     // Failure with what follows the folder's name: "does not exist", ...
     explicit Folder(const std::string& path);
@@ -87,7 +87,7 @@ public:
     std::string moveAside(const std::string& name);
     bool remove(const std::string& name);
 
-private:
+  private:
     std::string path_;
     FileId id_;
     std::intptr_t handle_ = -1;  // the open folder

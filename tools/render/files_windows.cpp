@@ -21,9 +21,12 @@ std::wstring wpath(const std::string& text) { return std::filesystem::u8path(tex
 
 std::string reason(DWORD code) {
     switch (code) {
-        case ERROR_FILENAME_EXCED_RANGE: return "the name is too long";
-        case ERROR_CANT_RESOLVE_FILENAME: return "too many levels of symbolic links";
-        default: return vwhost::systemMessage(code);
+    case ERROR_FILENAME_EXCED_RANGE:
+        return "the name is too long";
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return "too many levels of symbolic links";
+    default:
+        return vwhost::systemMessage(code);
     }
 }
 
@@ -95,9 +98,9 @@ bool closeHandle(Handle h) { return h.fd < 0 || _close(h.fd) == 0; }
 // Held without FILE_SHARE_DELETE, the folder cannot be renamed or replaced
 // by a link while the run lasts; its path then keeps naming it.
 Folder::Folder(const std::string& path) : path_(path) {
-    HANDLE h = CreateFileW(wpath(path).c_str(), FILE_LIST_DIRECTORY,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h =
+        CreateFileW(wpath(path).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION info{};
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
@@ -126,10 +129,10 @@ std::string Folder::shown(const std::string& name) const {
 }
 
 Status Folder::status(const std::string& name) const {
-    HANDLE h = CreateFileW(wpath(shown(name)).c_str(), FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                           nullptr);
+    HANDLE h =
+        CreateFileW(wpath(shown(name)).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND) return Status{};
@@ -171,8 +174,8 @@ std::vector<std::string> Folder::list() const {
 // named, and released by the system if the run dies.
 void Folder::lock() {
     if (lock_ == nullptr) {
-        const std::wstring name = L"Local\\veilwash-render-" + std::to_wstring(id_.volume) +
-                                  L"-" + std::to_wstring(id_.index);
+        const std::wstring name = L"Local\\veilwash-render-" + std::to_wstring(id_.volume) + L"-" +
+                                  std::to_wstring(id_.index);
         lock_ = CreateMutexW(nullptr, FALSE, name.c_str());
     }
     if (lock_ != nullptr) WaitForSingleObject(lock_, INFINITE);  // an abandoned one is ours too

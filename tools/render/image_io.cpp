@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -85,8 +85,8 @@ Header jpegHeader(const std::uint8_t* d, std::size_t size, bool ended) {
             at += 2;
             continue;
         }
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                           marker != 0xC8 && marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             if (at + 9 > size) {
                 return unsized(Format::Jpeg, ended);
@@ -191,7 +191,7 @@ std::size_t impliedSize(Format format, const std::vector<std::uint8_t>& bytes) {
 // arrive; also where its structure breaks, after which there is nothing a
 // decoder could use. Scanning resumes where it stopped.
 class EndFinder {
-public:
+  public:
     explicit EndFinder(Format format) : format_(format), at_(format == Format::Png ? 8 : 2) {}
 
     // True once the end is found: end() bytes are the picture (or, broken,
@@ -202,7 +202,7 @@ public:
     std::size_t end() const { return end_; }
     bool broken() const { return broken_; }
 
-private:
+  private:
     bool stop(std::size_t at, bool broken) {
         end_ = at;
         broken_ = broken;
@@ -233,7 +233,9 @@ private:
             while (inScan_) {
                 const void* ff = at_ < n ? std::memchr(&b[at_], 0xFF, n - at_) : nullptr;
                 if (ff == nullptr || static_cast<const std::uint8_t*>(ff) + 1 >= b.data() + n) {
-                    at_ = ff == nullptr ? n : static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - b.data());
+                    at_ = ff == nullptr ? n
+                                        : static_cast<std::size_t>(
+                                              static_cast<const std::uint8_t*>(ff) - b.data());
                     return false;
                 }
                 at_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - b.data());
@@ -291,16 +293,21 @@ std::size_t readBound(const Header& h) {
     }
     const double raw = static_cast<double>(h.height) * (static_cast<double>(h.width) * 8 + 1);
     // Deflate stores what it cannot shrink with a few bytes a block.
-    const double bound = (h.format == Format::Png ? 1.02 : 2.0) * raw + static_cast<double>(kHeaderSlack);
+    const double bound =
+        (h.format == Format::Png ? 1.02 : 2.0) * raw + static_cast<double>(kHeaderSlack);
     return bound >= static_cast<double>(cap) ? cap : static_cast<std::size_t>(bound);
 }
 
 const char* formatName(Format f) {
     switch (f) {
-        case Format::Png: return "PNG";
-        case Format::Jpeg: return "JPEG";
-        case Format::Bmp: return "BMP";
-        case Format::Tga: return "TGA";
+    case Format::Png:
+        return "PNG";
+    case Format::Jpeg:
+        return "JPEG";
+    case Format::Bmp:
+        return "BMP";
+    case Format::Tga:
+        return "TGA";
     }
     return "";
 }
@@ -341,9 +348,8 @@ Image decodeKnown(const std::vector<std::uint8_t>& bytes, const Header& h, const
     const std::size_t implied = impliedSize(h.format, bytes);
     if (bytes.size() < implied) {
         throw Failure("cannot decode " + name + ": the file ends early: its " +
-                      formatName(h.format) + " header implies at least " +
-                      std::to_string(implied) + " bytes, the file holds " +
-                      std::to_string(bytes.size()));
+                      formatName(h.format) + " header implies at least " + std::to_string(implied) +
+                      " bytes, the file holds " + std::to_string(bytes.size()));
     }
 #if !defined(VEILWASH_RENDER_SYSTEM_CODECS)
     if (h.format == Format::Jpeg && !jpegTablesFit(bytes)) {
@@ -353,14 +359,20 @@ Image decodeKnown(const std::vector<std::uint8_t>& bytes, const Header& h, const
     Image image;
     switch (h.format) {
 #if defined(VEILWASH_RENDER_SYSTEM_CODECS)
-        case Format::Png: image = decodePng(bytes, name); break;
-        case Format::Jpeg: image = decodeJpeg(bytes, name); break;
+    case Format::Png:
+        image = decodePng(bytes, name);
+        break;
+    case Format::Jpeg:
+        image = decodeJpeg(bytes, name);
+        break;
 #endif
-        default: image = decodeStb(bytes, name); break;
+    default:
+        image = decodeStb(bytes, name);
+        break;
     }
     if (h.sized && (image.width != h.width || image.height != h.height)) {
-        throw Failure("cannot decode " + name + ": its " + formatName(h.format) +
-                      " header says " + pixels(h.width, h.height) + " pixels, its data " +
+        throw Failure("cannot decode " + name + ": its " + formatName(h.format) + " header says " +
+                      pixels(h.width, h.height) + " pixels, its data " +
                       pixels(image.width, image.height));
     }
 #if defined(VEILWASH_RENDER_SYSTEM_CODECS)
@@ -399,8 +411,8 @@ Image blankImage(std::int32_t width, std::int32_t height, const std::string& nam
     try {
         image.rgba.resize(size);
     } catch (const std::bad_alloc&) {
-        throw Failure("cannot decode " + name + ": out of memory for its " +
-                      pixels(width, height) + " pixels (" + std::to_string(size) + " bytes)");
+        throw Failure("cannot decode " + name + ": out of memory for its " + pixels(width, height) +
+                      " pixels (" + std::to_string(size) + " bytes)");
     }
     return image;
 }
@@ -461,14 +473,15 @@ Image readPicture(Input& in) {
 Image readRawFrame(Input& in, std::int32_t width, std::int32_t height) {
     const std::string& name = in.name();
     checkFitsModule(width, height, name);
-    const std::size_t expected = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    const std::size_t expected =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     Image image;
     image.width = width;
     image.height = height;
     image.rgba = readAll(in, expected);
     if (image.rgba.size() > expected) {
-        throw Failure(name + " holds more than one " + pixels(width, height) +
-                      " RGBA frame (" + std::to_string(expected) + " bytes)");
+        throw Failure(name + " holds more than one " + pixels(width, height) + " RGBA frame (" +
+                      std::to_string(expected) + " bytes)");
     }
     if (image.rgba.size() < expected) {
         throw Failure(name + " holds " + std::to_string(image.rgba.size()) + " bytes, but one " +
@@ -499,20 +512,20 @@ std::vector<std::uint8_t> encodePicture(const FrameView& frame, Format format) {
     Sink sink;
     int ok = 0;
     switch (format) {
-        case Format::Png:
-            ok = stbi_write_png_to_func(append, &sink, frame.width, frame.height, 4, rows,
-                                        frame.stride);
-            break;
-        case Format::Jpeg:
-            ok = stbi_write_jpg_to_func(append, &sink, frame.width, frame.height, 4, rows,
-                                        kJpegQuality);
-            break;
-        case Format::Bmp:
-            ok = stbi_write_bmp_to_func(append, &sink, frame.width, frame.height, 4, rows);
-            break;
-        case Format::Tga:
-            ok = stbi_write_tga_to_func(append, &sink, frame.width, frame.height, 4, rows);
-            break;
+    case Format::Png:
+        ok =
+            stbi_write_png_to_func(append, &sink, frame.width, frame.height, 4, rows, frame.stride);
+        break;
+    case Format::Jpeg:
+        ok =
+            stbi_write_jpg_to_func(append, &sink, frame.width, frame.height, 4, rows, kJpegQuality);
+        break;
+    case Format::Bmp:
+        ok = stbi_write_bmp_to_func(append, &sink, frame.width, frame.height, 4, rows);
+        break;
+    case Format::Tga:
+        ok = stbi_write_tga_to_func(append, &sink, frame.width, frame.height, 4, rows);
+        break;
     }
     if (!ok || sink.failed) {
         throw std::bad_alloc();

@@ -27,7 +27,6 @@ int fail(int status, const std::string& message) {
 
 }  // namespace
 
-
 int main(int argc, char** argv) {
 #if !defined(_WIN32)
     // A closed pipe (an encoder that quit) becomes a write error with a message.

@@ -82,8 +82,8 @@ bool readDimensions(std::string_view text, std::int32_t& width, std::int32_t& he
     }
     std::int32_t w = 0, h = 0;
     const std::int32_t max = std::numeric_limits<std::int32_t>::max();
-    if (!readCount(text.substr(0, x), max, w) || !readCount(text.substr(x + 1), max, h) ||
-        w < 1 || h < 1) {
+    if (!readCount(text.substr(0, x), max, w) || !readCount(text.substr(x + 1), max, h) || w < 1 ||
+        h < 1) {
         return false;
     }
     width = w;

@@ -13,7 +13,7 @@ namespace {
 constexpr std::int32_t kMaxCount = 10000;
 
 class Reader {
-public:
+  public:
     Reader(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
 
     bool more() const { return next_ < argc_; }
@@ -30,7 +30,7 @@ public:
         return std::string(take());
     }
 
-private:
+  private:
     int argc_;
     const char* const* argv_;
     int next_ = 1;
@@ -147,8 +147,8 @@ Options parseOptions(int argc, const char* const* argv) {
         } else if (name == "--size") {
             const std::string v = value();
             if (!readDimensions(v, o.width, o.height)) {
-                throw UsageError("--size wants WIDTHxHEIGHT in pixels, such as 640x480, not '" +
-                                 v + "'");
+                throw UsageError("--size wants WIDTHxHEIGHT in pixels, such as 640x480, not '" + v +
+                                 "'");
             }
             o.raw = true;
         } else if (name == "--module") {
@@ -187,9 +187,13 @@ std::string helpText(const std::string& defaultModule) {
            "Fade:\n"
            "  --fade in|out       fade in (from black or transparent) or out (default: in)\n"
            "  --alpha             fade the alpha byte instead of the colour bytes\n"
-           "  --duration SECONDS  length of the fade (default: " + d + ")\n"
+           "  --duration SECONDS  length of the fade (default: " +
+           d +
+           ")\n"
            "  --fps N             frames per second; frame i lies at i / N seconds, and\n"
-           "                      the clip runs from 0 to the duration (default: " + fps + ")\n"
+           "                      the clip runs from 0 to the duration (default: " +
+           fps +
+           ")\n"
            "  --time T            render only the frame at time T seconds\n"
            "  --param NAME=VALUE  set a module parameter as text (fadein, alphafade,\n"
            "                      duration, width, height); applied after the options\n"
@@ -199,7 +203,8 @@ std::string helpText(const std::string& defaultModule) {
            "  --size WxH          INPUT is one raw RGBA frame of W x H pixels\n"
            "  --module PATH       the module to load\n"
            "                      (default: " +
-           (defaultModule.empty() ? std::string("none: the tool's folder is unknown") : defaultModule) +
+           (defaultModule.empty() ? std::string("none: the tool's folder is unknown")
+                                  : defaultModule) +
            ")\n"
            "\n"
            "Output, at least one:\n"
@@ -210,11 +215,15 @@ std::string helpText(const std::string& defaultModule) {
            "\n"
            "Contact sheet:\n"
            "  --sheet-frames N    frames on the sheet (default: " +
-           std::to_string(Defaults::kSheetFrames) + ")\n"
-           "  --columns N         frames per row (default: " + std::to_string(Defaults::kColumns) +
+           std::to_string(Defaults::kSheetFrames) +
+           ")\n"
+           "  --columns N         frames per row (default: " +
+           std::to_string(Defaults::kColumns) +
            ")\n"
            "  --tile-size PX      larger frames are scaled down to fit PX x PX\n"
-           "                      (default: " + std::to_string(Defaults::kTileSize) + ")\n"
+           "                      (default: " +
+           std::to_string(Defaults::kTileSize) +
+           ")\n"
            "\n"
            "  --quiet, -q         no progress bar (it is shown only on a terminal)\n"
            "  --help, -h          this text\n"

@@ -74,7 +74,9 @@ SheetFile::SheetFile(const std::string& path, std::vector<std::int64_t> picks, S
     slot_ = files_.reserve(path);
 }
 
-void SheetFile::start(const SheetLayout& layout) { sheet_ = std::make_unique<ContactSheet>(layout); }
+void SheetFile::start(const SheetLayout& layout) {
+    sheet_ = std::make_unique<ContactSheet>(layout);
+}
 
 bool SheetFile::wants(std::int64_t index) const {
     return std::binary_search(picks_.begin(), picks_.end(), index);
@@ -85,8 +87,6 @@ void SheetFile::add(std::int64_t index, const FrameView& frame, double time) {
     sheet_->place(static_cast<std::int32_t>(at - picks_.begin()), frame, time);
 }
 
-void SheetFile::finish() {
-    files_.fill(slot_, encodePicture(view(sheet_->image()), Format::Png));
-}
+void SheetFile::finish() { files_.fill(slot_, encodePicture(view(sheet_->image()), Format::Png)); }
 
 }  // namespace vwrender

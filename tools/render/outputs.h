@@ -16,7 +16,7 @@ namespace vwrender {
 // --frames DIR: DIR/frame-0000.png, ..., numbered by frame index. Once the
 // run has succeeded, DIR holds no other frame files of this naming.
 class FrameFiles {
-public:
+  public:
     // Checks every file the run will write before it renders any; `indices`
     // ascending, not empty.
     FrameFiles(const std::string& dir, const std::vector<std::int64_t>& indices,
@@ -28,7 +28,7 @@ public:
     // Whether `name` is of that naming, with any count of digits.
     static bool isFrameName(const std::string& name);
 
-private:
+  private:
     std::string path(std::int64_t index) const;
 
     std::string dir_;
@@ -40,18 +40,18 @@ private:
 
 // --raw: packed RGBA frames, one after the other.
 class RawStream {
-public:
+  public:
     explicit RawStream(std::FILE* out);
     void write(const FrameView& frame);
     void finish();
 
-private:
+  private:
     std::FILE* out_;
 };
 
 // --sheet FILE.png: the frames whose indices are `picks`.
 class SheetFile {
-public:
+  public:
     // Checks the path and creates its temporary file before anything
     // renders; after the frames' FrameFiles, which it must not be one of.
     SheetFile(const std::string& path, std::vector<std::int64_t> picks, StagedFiles& files);
@@ -60,7 +60,7 @@ public:
     void add(std::int64_t index, const FrameView& frame, double time);
     void finish();
 
-private:
+  private:
     std::vector<std::int64_t> picks_;
     std::unique_ptr<ContactSheet> sheet_;
     StagedFiles& files_;

@@ -7,7 +7,7 @@
 namespace vwrender {
 
 class Progress {
-public:
+  public:
     Progress(std::int64_t total, bool quiet);
     ~Progress();  // clears the bar, so that a message can follow
     Progress(const Progress&) = delete;
@@ -15,7 +15,7 @@ public:
 
     void step();
 
-private:
+  private:
     void draw();
 
     std::int64_t total_, done_ = 0;

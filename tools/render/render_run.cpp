@@ -70,8 +70,7 @@ void renderRun(const Options& o, bool outputClosed) {
     session.start(input, FadeSettings{o.fadeIn, o.alpha, o.duration, o.params});
     if (sheet) {
         sheet->start(layoutSheet(input.width, input.height,
-                                 static_cast<std::int32_t>(p.picks.size()), o.columns,
-                                 o.tileSize));
+                                 static_cast<std::int32_t>(p.picks.size()), o.columns, o.tileSize));
     }
 
     Progress progress(static_cast<std::int64_t>(p.frames.size()), o.quiet);

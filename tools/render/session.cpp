@@ -27,8 +27,9 @@ std::string defaultModulePath() {
 
 FadeSession::FadeSession(const std::string& modulePath) {
     if (modulePath.empty()) {
-        throw Failure("cannot tell the folder of veilwash-render, where its module lies: "
-                      "give --module PATH");
+        throw Failure(
+            "cannot tell the folder of veilwash-render, where its module lies: "
+            "give --module PATH");
     }
     // By path only: a bare name would make the system search its own folders.
     std::error_code ec;

@@ -22,7 +22,7 @@ struct FadeSettings {
 };
 
 class FadeSession {
-public:
+  public:
     // Loads the module; throws Failure naming it, or the entry point it lacks.
     explicit FadeSession(const std::string& modulePath);
     ~FadeSession();
@@ -38,7 +38,7 @@ public:
     FrameView begin(double time);
     void end();
 
-private:
+  private:
     void set(const std::string& name, const std::string& value);
 
     void* module_ = nullptr;

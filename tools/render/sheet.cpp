@@ -33,8 +33,8 @@ float toLinear(std::uint8_t v) {
 }
 
 std::uint8_t toSrgb(float linear) {
-    const float c = linear <= 0.0031308f ? linear * 12.92f
-                                         : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
+    const float c =
+        linear <= 0.0031308f ? linear * 12.92f : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
     return static_cast<std::uint8_t>(std::clamp(c * 255.0f + 0.5f, 0.0f, 255.0f));
 }
 
@@ -74,7 +74,8 @@ Image boxReduce(const FrameView& frame, std::int32_t fx, std::int32_t fy) {
             for (int c = 0; c < 3; ++c) {
                 o[c] = s[3] > 0.0f ? toSrgb(s[c] / s[3]) : 0;
             }
-            o[3] = static_cast<std::uint8_t>(s[3] / counts[static_cast<std::size_t>(ox)] * 255.0f + 0.5f);
+            o[3] = static_cast<std::uint8_t>(s[3] / counts[static_cast<std::size_t>(ox)] * 255.0f +
+                                             0.5f);
         }
     }
     return out;
@@ -98,7 +99,8 @@ SheetLayout layoutSheet(std::int32_t frameWidth, std::int32_t frameHeight, std::
     }
     l.columns = std::min(columns, tiles);
     l.rows = (tiles + l.columns - 1) / l.columns;
-    const std::int64_t width = SheetLayout::kGap + std::int64_t{l.columns} * (l.tileWidth + SheetLayout::kGap);
+    const std::int64_t width =
+        SheetLayout::kGap + std::int64_t{l.columns} * (l.tileWidth + SheetLayout::kGap);
     const std::int64_t height =
         SheetLayout::kGap +
         std::int64_t{l.rows} * (l.tileHeight + SheetLayout::kLabelHeight + SheetLayout::kGap);
@@ -114,7 +116,7 @@ SheetLayout layoutSheet(std::int32_t frameWidth, std::int32_t frameHeight, std::
 
 std::uint8_t checkerAt(std::int32_t x, std::int32_t y) {
     return ((x / SheetLayout::kChecker + y / SheetLayout::kChecker) & 1) != 0 ? kCheckerDark
-                                                                             : kCheckerLight;
+                                                                              : kCheckerLight;
 }
 
 ContactSheet::ContactSheet(const SheetLayout& layout) : layout_(layout) {
@@ -151,8 +153,8 @@ void ContactSheet::place(std::int32_t tile, const FrameView& frame, double time)
     const std::int32_t x0 = layout_.tileX(tile), y0 = layout_.tileY(tile);
     for (std::int32_t y = 0; y < th; ++y) {
         const std::uint8_t* in = drawn.row(y);
-        std::uint8_t* out = sheet_.rgba.data() +
-                            (static_cast<std::size_t>(y0 + y) * sheet_.width + x0) * 4;
+        std::uint8_t* out =
+            sheet_.rgba.data() + (static_cast<std::size_t>(y0 + y) * sheet_.width + x0) * 4;
         for (std::int32_t x = 0; x < tw; ++x, in += 4, out += 4) {
             const unsigned a = in[3];
             const unsigned under = checkerAt(x, y);
@@ -184,7 +186,8 @@ void ContactSheet::drawLabel(std::int32_t tile, double time) {
     const std::int32_t right = left + layout_.tileWidth;
     const std::int32_t textWidth = stb_easy_font_width(text.data()) * scale;
     const std::int32_t ox = left + std::max(0, (layout_.tileWidth - textWidth) / 2);
-    const std::int32_t oy = layout_.tileY(tile) + layout_.tileHeight + (SheetLayout::kLabelHeight - 7 * scale) / 2;
+    const std::int32_t oy =
+        layout_.tileY(tile) + layout_.tileHeight + (SheetLayout::kLabelHeight - 7 * scale) / 2;
     for (int q = 0; q < count; ++q) {
         const Vertex* v = &quads[q * 4];
         const std::int32_t xa = ox + static_cast<std::int32_t>(v[0].x) * scale;
@@ -193,7 +196,8 @@ void ContactSheet::drawLabel(std::int32_t tile, double time) {
         const std::int32_t yb = oy + static_cast<std::int32_t>(v[2].y) * scale;
         for (std::int32_t y = std::max(ya, 0); y < std::min(yb, sheet_.height); ++y) {
             for (std::int32_t x = std::max(xa, left); x < std::min(xb, right); ++x) {
-                std::uint8_t* p = sheet_.rgba.data() + (static_cast<std::size_t>(y) * sheet_.width + x) * 4;
+                std::uint8_t* p =
+                    sheet_.rgba.data() + (static_cast<std::size_t>(y) * sheet_.width + x) * 4;
                 p[0] = p[1] = p[2] = kLabel;
             }
         }

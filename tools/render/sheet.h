@@ -15,7 +15,7 @@ struct SheetLayout {
 
     std::int32_t tileWidth, tileHeight;  // a frame as drawn
     std::int32_t columns, rows;
-    std::int32_t width, height;          // the whole sheet
+    std::int32_t width, height;  // the whole sheet
 
     std::int32_t tileX(std::int32_t tile) const {
         return kGap + (tile % columns) * (tileWidth + kGap);
@@ -33,13 +33,13 @@ SheetLayout layoutSheet(std::int32_t frameWidth, std::int32_t frameHeight, std::
 std::uint8_t checkerAt(std::int32_t x, std::int32_t y);
 
 class ContactSheet {
-public:
+  public:
     explicit ContactSheet(const SheetLayout& layout);
 
     void place(std::int32_t tile, const FrameView& frame, double time);
     const Image& image() const { return sheet_; }
 
-private:
+  private:
     void drawLabel(std::int32_t tile, double time);
 
     SheetLayout layout_;

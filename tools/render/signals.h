@@ -28,13 +28,13 @@ void checkStop();
 // While one lives, stop signals wait: a commit is never cut in two. They
 // are noted when it ends.
 class StopsHeld {
-public:
+  public:
     StopsHeld();
     ~StopsHeld();
     StopsHeld(const StopsHeld&) = delete;
     StopsHeld& operator=(const StopsHeld&) = delete;
 
-private:
+  private:
 #if !defined(_WIN32)
     sigset_t before_;
 #endif

@@ -43,10 +43,10 @@ Image decodeStb(const std::vector<std::uint8_t>& bytes, const std::string& name)
     // 16-bit samples are rounded to 8 bits; stb's own conversion truncates.
     const bool deep = stbi_is_16_bit_from_memory(bytes.data(), size) != 0;
     int w = 0, h = 0, channels = 0;
-    void* decoded = deep ? static_cast<void*>(stbi_load_16_from_memory(bytes.data(), size, &w, &h,
-                                                                       &channels, 4))
-                         : static_cast<void*>(stbi_load_from_memory(bytes.data(), size, &w, &h,
-                                                                    &channels, 4));
+    void* decoded =
+        deep
+            ? static_cast<void*>(stbi_load_16_from_memory(bytes.data(), size, &w, &h, &channels, 4))
+            : static_cast<void*>(stbi_load_from_memory(bytes.data(), size, &w, &h, &channels, 4));
     if (decoded == nullptr) {
         // Every failing call sets its reason.
         const char* why = stbi_failure_reason();
@@ -70,7 +70,8 @@ Image decodeStb(const std::vector<std::uint8_t>& bytes, const std::string& name)
 bool stbInfo(const std::vector<std::uint8_t>& bytes, std::int32_t& width, std::int32_t& height) {
     int w = 0, h = 0, channels = 0;
     if (bytes.size() > static_cast<std::size_t>(INT_MAX) ||
-        stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels) == 0) {
+        stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels) ==
+            0) {
         return false;
     }
     width = w;

@@ -4,9 +4,9 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -108,7 +108,8 @@ Image decodePng(const std::vector<std::uint8_t>& bytes, const std::string& name)
     if (!pngHeader(r, source, width, height)) {
         throw Failure("cannot decode " + name + ": " + source.message);
     }
-    Image image = blankImage(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), name);
+    Image image =
+        blankImage(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), name);
     std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y) {
         rows[y] = image.rgba.data() + static_cast<std::size_t>(y) * width * 4;
@@ -135,7 +136,8 @@ Image decodeJpeg(const std::vector<std::uint8_t>& bytes, const std::string& name
     // A damaged file is an error, not a picture with a grey remainder; and
     // a progressive file with no end of scans is refused.
     if (tjDecompress2(tj.h, data, size, image.rgba.data(), width, width * 4, height,
-                      cmyk ? TJPF_CMYK : TJPF_RGBA, TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0) {
+                      cmyk ? TJPF_CMYK : TJPF_RGBA,
+                      TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0) {
         throw Failure("cannot decode " + name + ": " + jpegReason(tj.h));
     }
     if (cmyk) {
@@ -152,7 +154,8 @@ Image decodeJpeg(const std::vector<std::uint8_t>& bytes, const std::string& name
 }
 
 int jpegOrientation(const std::vector<std::uint8_t>& bytes) {
-    ExifData* exif = exif_data_new_from_data(bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 0xFFFFFFFFu)));
+    ExifData* exif = exif_data_new_from_data(
+        bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 0xFFFFFFFFu)));
     if (exif == nullptr) {
         return 1;
     }

@@ -41,8 +41,8 @@ int main(int argc, char** rawArgv) {
                 flushStream(stdout, "standard output");
                 return 0;
             } else if (word == "--size") {
-                if (i + 1 == argc || !readDimensions(argv[++i], width, height) || width > kMaxSide ||
-                    height > kMaxSide) {
+                if (i + 1 == argc || !readDimensions(argv[++i], width, height) ||
+                    width > kMaxSide || height > kMaxSide) {
                     throw UsageError("--size wants WIDTHxHEIGHT, each 1 to 8192");
                 }
             } else if (word.size() > 1 && word[0] == '-') {

@@ -18,12 +18,18 @@ Rgb hue(std::int32_t at) {
     const auto up = static_cast<std::uint8_t>(at & 255);
     const auto down = static_cast<std::uint8_t>(255 - (at & 255));
     switch (at >> 8) {
-        case 0: return {255, up, 0};
-        case 1: return {down, 255, 0};
-        case 2: return {0, 255, up};
-        case 3: return {0, down, 255};
-        case 4: return {up, 0, 255};
-        default: return {255, 0, down};
+    case 0:
+        return {255, up, 0};
+    case 1:
+        return {down, 255, 0};
+    case 2:
+        return {0, 255, up};
+    case 3:
+        return {0, down, 255};
+    case 4:
+        return {up, 0, 255};
+    default:
+        return {255, 0, down};
     }
 }
 

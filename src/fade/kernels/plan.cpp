@@ -14,8 +14,8 @@ constexpr std::uint32_t kMaxMultiplier = 0xFFFFu;
 // How the product of one multiplier differs from the table.
 struct Fit {
     std::uint32_t m = 0;
-    int patches = 0;        // values whose delta is not 0
-    int delta = 0;          // theirs, +1 or -1; 0 when they differ otherwise
+    int patches = 0;  // values whose delta is not 0
+    int delta = 0;    // theirs, +1 or -1; 0 when they differ otherwise
     std::uint8_t value[FadePlan::kMaxPatches] = {};
     std::uint8_t roundedUp[32] = {};
 };
@@ -134,11 +134,16 @@ bool build(const Candidates& c, PlanKind kind, FadePlan& plan) {
 
 const char* planKindName(PlanKind kind) {
     switch (kind) {
-    case PlanKind::Copy: return "copy";
-    case PlanKind::Scale: return "scale";
-    case PlanKind::ScalePatched: return "scale, patched";
-    case PlanKind::ScaleRoundedUp: return "scale, rounded up";
-    case PlanKind::Table: return "table";
+    case PlanKind::Copy:
+        return "copy";
+    case PlanKind::Scale:
+        return "scale";
+    case PlanKind::ScalePatched:
+        return "scale, patched";
+    case PlanKind::ScaleRoundedUp:
+        return "scale, rounded up";
+    case PlanKind::Table:
+        return "table";
     }
     return "?";
 }

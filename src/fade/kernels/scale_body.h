@@ -191,7 +191,8 @@ std::size_t dispatch(const Constants<T>& c, const FadePlan& plan, const std::uin
     case PlanKind::ScalePatched:
         return dispatchPatches<T, kStream>(c, plan, src, dst, bytes);
     case PlanKind::ScaleRoundedUp:
-        if constexpr (T::kLookup) return dispatchMode<T, kRoundedUp, kStream>(c, plan, src, dst, bytes);
+        if constexpr (T::kLookup)
+            return dispatchMode<T, kRoundedUp, kStream>(c, plan, src, dst, bytes);
         break;
     case PlanKind::Copy:
     case PlanKind::Table:

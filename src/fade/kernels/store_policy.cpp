@@ -8,7 +8,8 @@ namespace veilwash {
 
 Stores storesFor(std::size_t frameBytes, const std::uint8_t* dst, std::ptrdiff_t dstStride) {
 #if VEILWASH_X86
-    const auto aligned = reinterpret_cast<std::uintptr_t>(dst) | static_cast<std::uintptr_t>(dstStride);
+    const auto aligned =
+        reinterpret_cast<std::uintptr_t>(dst) | static_cast<std::uintptr_t>(dstStride);
     if (frameBytes >= kStreamingBytes && (aligned & 3) == 0) return Stores::Streaming;
 #else
     (void)frameBytes;

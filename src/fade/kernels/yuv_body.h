@@ -48,8 +48,8 @@ inline typename T::V fadeLanes(typename T::V v, const YuvConstants<T>& c) {
 }
 
 template <typename T>
-void fadeYuvRow(const YuvPlan& plan, SampleOrder order, const std::uint8_t* src,
-                std::uint8_t* dst, std::size_t bytes) {
+void fadeYuvRow(const YuvPlan& plan, SampleOrder order, const std::uint8_t* src, std::uint8_t* dst,
+                std::size_t bytes) {
     using V = typename T::V;
     const YuvConstants<T> c(plan, order);
     const V zero = T::zero();
