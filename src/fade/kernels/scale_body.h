@@ -9,8 +9,8 @@
 //   mulHigh16, min16           unsigned 16-bit lanes
 //   eq8/32, add8/32, sub8      all ones in each lane of eq's equal lanes
 //   orAnd(o, a1, a2)           o | (a1 & a2)
-//   kBlend, and with it ifThenElse(mask, yes, no): `yes` where the mask's
-//     bytes are set, in one instruction
+//   kBlend                     ifThenElse(mask, yes, no), `yes` where the
+//     mask's bytes are set, is one instruction
 //   tail(plan, src, dst, bytes) the bytes that fill no whole vector
 //   kLookup, and with it loadDup128 and tableLookupBytesOr0(table, index):
 //     the bytes of a 16-byte table by index within each 128-bit lane, 0 for

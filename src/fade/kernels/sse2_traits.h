@@ -1,4 +1,4 @@
-// The SSE2 traits of the kernel body (see scale_body.h). Include it only
+// The SSE2 traits of the kernel bodies (see scale_body.h and yuv_body.h). Include it only
 // inside an unnamed namespace, as the body: each file compiles its own copy
 // for its own instruction set. The including file brings the intrinsics.
 
@@ -32,6 +32,21 @@ struct Sse2 {
     static V sub8(V a, V b) { return _mm_sub_epi8(a, b); }
     static V add32(V a, V b) { return _mm_add_epi32(a, b); }
     static V orAnd(V o, V a1, V a2) { return _mm_or_si128(o, _mm_and_si128(a1, a2)); }
+    // 16-bit lanes, for the YUV body.
+    static V zero() { return _mm_setzero_si128(); }
+    static V loadLanes16(const std::int16_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const V*>(p));
+    }
+    static V unpackLo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+    static V unpackHi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+    static V packUnsigned16(V a, V b) { return _mm_packus_epi16(a, b); }
+    static V add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V eq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+    static V shiftRightArith16By15(V a) { return _mm_srai_epi16(a, 15); }
+    // No byte blend before SSE4.1: the mask's bytes from `yes`, others from `no`.
+    static V ifThenElse(V mask, V yes, V no) { return or_(and_(mask, yes), andNot(mask, no)); }
+    static void finish() {}
     static void tail(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
                      std::size_t bytes) {
         fadeRowTable(plan, src, dst, bytes, Stores::Cached);

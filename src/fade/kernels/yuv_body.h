@@ -1,9 +1,6 @@
 // The YUV vector row kernel, written once over an instruction set's traits
-// `T`: V, kBytes, load, store, zero, splat16, loadLanes (16-bit lanes from
-// an array of kBytes / 2), unpackLo, unpackHi, pack (saturating), add16,
-// sub16, xor_, and_, cmpEq16, shiftRightArith16By15, mulHiU16,
-// blend(out, in, keep), finish (before any scalar code). Include it only
-// inside an unnamed namespace of the instruction set's own file.
+// `T` (sse2_traits.h, avx2_traits.h), in their 16-bit lanes. Include it only
+// inside an unnamed namespace of the instruction set's own file, after them.
 
 template <typename T>
 struct YuvConstants {
@@ -22,13 +19,13 @@ struct YuvConstants {
             blacks[l] = plan.black[kind];
             keeps[l] = plan.moves[kind] ? 0 : -1;
         }
-        black = T::loadLanes(blacks);
-        keep = T::loadLanes(keeps);
-        multiplier = T::splat16(static_cast<short>(plan.multiplier));
+        black = T::loadLanes16(blacks);
+        keep = T::loadLanes16(keeps);
+        multiplier = T::set16(static_cast<short>(plan.multiplier));
         patches = plan.patches;
         for (int p = 0; p < plan.patches; ++p) {
-            value[p] = T::splat16(plan.patchValue[p]);
-            delta[p] = T::splat16(plan.patchDelta[p]);
+            value[p] = T::set16(plan.patchValue[p]);
+            delta[p] = T::set16(plan.patchDelta[p]);
         }
     }
 };
@@ -39,12 +36,12 @@ inline typename T::V fadeLanes(typename T::V v, const YuvConstants<T>& c) {
     const V d = T::sub16(v, c.black);
     const V sign = T::shiftRightArith16By15(d);
     const V a = T::sub16(T::xor_(d, sign), sign);
-    V q = T::mulHiU16(a, c.multiplier);
+    V q = T::mulHigh16(a, c.multiplier);
     for (int p = 0; p < c.patches; ++p) {
-        q = T::add16(q, T::and_(T::cmpEq16(a, c.value[p]), c.delta[p]));
+        q = T::add16(q, T::and_(T::eq16(a, c.value[p]), c.delta[p]));
     }
     const V moved = T::add16(c.black, T::sub16(T::xor_(q, sign), sign));
-    return T::blend(moved, v, c.keep);
+    return T::ifThenElse(c.keep, v, moved);
 }
 
 template <typename T>
@@ -55,10 +52,10 @@ void fadeYuvRow(const YuvPlan& plan, SampleOrder order, const std::uint8_t* src,
     const V zero = T::zero();
     std::size_t i = 0;
     for (; i + T::kBytes <= bytes; i += T::kBytes) {
-        const V s = T::load(src + i);
-        const V lo = fadeLanes<T>(T::unpackLo(s, zero), c);
-        const V hi = fadeLanes<T>(T::unpackHi(s, zero), c);
-        T::store(dst + i, T::pack(lo, hi));
+        const V s = T::loadU(src + i);
+        const V lo = fadeLanes<T>(T::unpackLo8(s, zero), c);
+        const V hi = fadeLanes<T>(T::unpackHi8(s, zero), c);
+        T::storeU(dst + i, T::packUnsigned16(lo, hi));
     }
     T::finish();
     // A whole number of vectors keeps the order's phase.
