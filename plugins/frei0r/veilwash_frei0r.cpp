@@ -74,29 +74,14 @@ struct Instance {
 // frei0r's rule for a bool: true from one half up.
 bool readBool(double value) { return value >= 0.5; }
 
-// The factor of the module's fade at the host's time, held within the fade:
-// its first state before `start` (or at a time that is not a number), its
-// last after the end, and its last state throughout when there is no fade.
-double factorAt(const Instance& vw, double time) {
-    if (!(vw.duration > 0.0)) {
-        return veilwash::fadeFactor(1.0, 1.0, vw.fadein);
-    }
-    double t = time - vw.start;
-    if (!(t > 0.0)) {
-        t = 0.0;
-    } else if (t > vw.duration) {
-        t = vw.duration;
-    }
-    return veilwash::fadeFactor(t, vw.duration, vw.fadein);
-}
-
 // Reads only the instance, so that a host may render slices of several
 // frames on one instance from several threads at once.
 void render(const Instance& vw, double time, const std::uint32_t* in, std::uint32_t* out) {
     if (in == nullptr || out == nullptr) {
         return;
     }
-    const veilwash::FadePlan plan = veilwash::makePlan(factorAt(vw, time), vw.alphafade, vw.simd);
+    const veilwash::FadePlan plan = veilwash::makePlan(
+        veilwash::heldFadeFactor(time, vw.start, vw.duration, vw.fadein), vw.alphafade, vw.simd);
     const std::ptrdiff_t stride = std::ptrdiff_t{vw.width} * 4;
     veilwash::fadeImage(plan, vw.simd, reinterpret_cast<const std::uint8_t*>(in), stride,
                         reinterpret_cast<std::uint8_t*>(out), stride, vw.width, vw.height);

@@ -15,16 +15,7 @@ double factorAt(mlt_properties properties, mlt_position position) {
     const bool fadeIn = mlt_properties_get_int(properties, "fadein") != 0;
     const double duration = mlt_properties_get_position(properties, "duration");
     const double start = mlt_properties_get_position(properties, "start");
-    if (!(duration > 0.0)) {
-        return veilwash::fadeFactor(1.0, 1.0, fadeIn);
-    }
-    double t = static_cast<double>(position) - start;
-    if (!(t > 0.0)) {
-        t = 0.0;
-    } else if (t > duration) {
-        t = duration;
-    }
-    return veilwash::fadeFactor(t, duration, fadeIn);
+    return veilwash::heldFadeFactor(static_cast<double>(position), start, duration, fadeIn);
 }
 
 int getImage(mlt_frame frame, std::uint8_t** image, mlt_image_format* format, int* width,

@@ -12,6 +12,23 @@ inline double fadeFactor(double time, double duration, bool fadeIn) {
     return fadeIn ? q : 1.0 - q;
 }
 
+// The plug-ins' fade at a host's time: the time since `start` held within
+// the fade, so its first state before `start` (or at a time that is not a
+// number), its last after the end, and its last state throughout when there
+// is no fade (a duration of 0 or less, or not a number).
+inline double heldFadeFactor(double time, double start, double duration, bool fadeIn) {
+    if (!(duration > 0.0)) {
+        return fadeFactor(1.0, 1.0, fadeIn);
+    }
+    double t = time - start;
+    if (!(t > 0.0)) {
+        t = 0.0;
+    } else if (t > duration) {
+        t = duration;
+    }
+    return fadeFactor(t, duration, fadeIn);
+}
+
 // The byte as a double, times the factor, truncated. Products outside the
 // byte's range saturate (and NaN gives 0), so no conversion is undefined.
 inline std::uint8_t scaleByte(std::uint8_t value, double factor) {
