@@ -28,7 +28,8 @@ struct Size {
 };
 constexpr Size kSizes[] = {{"1080p", 1920, 1080}, {"2160p", 3840, 2160}};
 
-double seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+double seconds(std::chrono::steady_clock::time_point from,
+               std::chrono::steady_clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
@@ -96,8 +97,8 @@ std::string name(const char* service, const Size& size, int threads) {
 
 // MLT reads one module folder: links to MLT's own modules and to ours.
 void useModules() {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("veilwash-mlt-bench-" + std::to_string(getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("veilwash-mlt-bench-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     for (const auto& entry : std::filesystem::directory_iterator(VEILWASH_MLT_SYSTEM_MODULES)) {
@@ -120,10 +121,9 @@ int main(int argc, char** argv) {
     for (const Size& size : kSizes) {
         for (int threads : {1, 0}) {
             for (const char* service : {"brightness", "veilwash"}) {
-                benchmark::RegisterBenchmark(name(service, size, threads).c_str(),
-                                             [=](benchmark::State& s) {
-                                                 fade(s, profile, service, size, threads);
-                                             })
+                benchmark::RegisterBenchmark(
+                    name(service, size, threads).c_str(),
+                    [=](benchmark::State& s) { fade(s, profile, service, size, threads); })
                     ->Unit(benchmark::kMillisecond)
                     ->Repetitions(9)
                     ->ReportAggregatesOnly(true)
@@ -134,8 +134,9 @@ int main(int argc, char** argv) {
     vwbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nA filter's get_image of a writable yuv422 frame, median ms, and the same\n"
-                "frame's image without a filter, timed in the same iterations\n");
+    std::printf(
+        "\nA filter's get_image of a writable yuv422 frame, median ms, and the same\n"
+        "frame's image without a filter, timed in the same iterations\n");
     std::printf("%-6s %-10s %12s %12s %14s\n", "frame", "threads", "brightness", "veilwash",
                 "no filter");
     for (const Size& size : kSizes) {

@@ -23,16 +23,17 @@ benchmark::internal::Benchmark* configure(benchmark::internal::Benchmark* b) {
 // The module and a memcpy in the same iterations: their ratio is what must
 // hold, and a shared machine moves both alike.
 benchmark::internal::Benchmark* registerPaired(const std::string& name, Workload* w) {
-    return benchmark::RegisterBenchmark(name.c_str(), [w](benchmark::State& state) {
-               double copy = 0.0;
-               for (auto _ : state) {
-                   const Workload::Pair p = w->runPaired();
-                   state.SetIterationTime(p.module);
-                   copy += p.memcpy;
-               }
-               state.counters["memcpy_s"] =
-                   benchmark::Counter(copy, benchmark::Counter::kAvgIterations);
-           })
+    return benchmark::RegisterBenchmark(name.c_str(),
+                                        [w](benchmark::State& state) {
+                                            double copy = 0.0;
+                                            for (auto _ : state) {
+                                                const Workload::Pair p = w->runPaired();
+                                                state.SetIterationTime(p.module);
+                                                copy += p.memcpy;
+                                            }
+                                            state.counters["memcpy_s"] = benchmark::Counter(
+                                                copy, benchmark::Counter::kAvgIterations);
+                                        })
         ->UseManualTime();
 }
 

@@ -33,6 +33,9 @@ double ratio(const Workload::Pair& p) { return p.memcpy > 0.0 ? p.module / p.mem
 std::string kindText(const veilwash::FadePlan& plan) {
     std::string text = veilwash::planKindName(plan.kind);
     if (plan.kind == veilwash::PlanKind::ScalePatched) text += " " + std::to_string(plan.patches);
+    if (plan.kind == veilwash::PlanKind::ScaleLookupPatched) {
+        text += plan.lookupKey == veilwash::FadePlan::LookupKey::HighNibble ? ", high" : ", low";
+    }
     return text;
 }
 
@@ -69,15 +72,16 @@ void printTable(const Medians& medians) {
 std::string coreName(const char* section, const CoreCase& c) {
     char factor[32];
     std::snprintf(factor, sizeof factor, "%.17g", c.factor);
-    return std::string(section) + "/" + levelName(c.simd) + "/" + modeName(c.alpha) + "/" +
-           factor + "/" + kindText(c.plan);
+    return std::string(section) + "/" + levelName(c.simd) + "/" + modeName(c.alpha) + "/" + factor +
+           "/" + kindText(c.plan);
 }
 
 void printSweep(const std::vector<CoreCase>& cases, const std::vector<Workload::Pair>& medians) {
-    std::printf("\nthe sweep: k/n and 1 - k/n for every n up to 255 (%zu factors), at %s,\n"
-                "one factor for each kind and patch count, through the fade core held to each\n"
-                "level; slowest first\n",
-                sweptFactors().size(), fixedSize().name);
+    std::printf(
+        "\nthe sweep: k/n and 1 - k/n for every n up to 255 (%zu factors), at %s,\n"
+        "one factor for each kind and patch count, through the fade core held to each\n"
+        "level; slowest first\n",
+        sweptFactors().size(), fixedSize().name);
     std::printf("%-6s %-6s %-22s %-20s %8s %10s %10s %9s\n", "level", "mode", "factor", "kind",
                 "factors", "core ms", "memcpy ms", "x memcpy");
     for (veilwash::Simd simd : levels()) {
@@ -96,8 +100,8 @@ void printSweep(const std::vector<CoreCase>& cases, const std::vector<Workload::
         }
         if (!order.empty()) {
             const CoreCase& w = cases[order.front()];
-            std::printf("worst swept factor at %s: %.17g, %s, %s, %.2f x memcpy\n",
-                        levelName(simd), w.factor, modeName(w.alpha), kindText(w.plan).c_str(),
+            std::printf("worst swept factor at %s: %.17g, %s, %s, %.2f x memcpy\n", levelName(simd),
+                        w.factor, modeName(w.alpha), kindText(w.plan).c_str(),
                         ratio(medians[order.front()]));
         }
     }
@@ -109,7 +113,7 @@ void printCosts(const std::vector<CoreCase>& cases, const std::vector<Workload::
     std::printf("%-6s %-6s %-5s", "level", "mode", "");
     std::printf(" %5s", "scale");
     for (int p = 1; p <= veilwash::FadePlan::kMaxPatches; ++p) std::printf("   p%-2d", p);
-    std::printf(" %6s %6s\n", "r.up", "table");
+    std::printf(" %6s %6s %6s %6s\n", "r.up", "table", "lk.hi", "lk.lo");
     const auto cell = [](double v) {
         if (v > 0.0 && v < 1e6) {
             std::printf(" %5.2f", v);
@@ -125,13 +129,23 @@ void printCosts(const std::vector<CoreCase>& cases, const std::vector<Workload::
                 const CoreCase& c = cases[i];
                 if (c.simd != simd || c.alpha != alpha) continue;
                 switch (c.plan.kind) {
-                case veilwash::PlanKind::Scale: run.patched[0] = ratio(medians[i]); break;
+                case veilwash::PlanKind::Scale:
+                    run.patched[0] = ratio(medians[i]);
+                    break;
                 case veilwash::PlanKind::ScalePatched:
                     run.patched[c.plan.patches] = ratio(medians[i]);
                     break;
-                case veilwash::PlanKind::ScaleRoundedUp: run.roundedUp = ratio(medians[i]); break;
-                case veilwash::PlanKind::Table: run.table = ratio(medians[i]); break;
-                case veilwash::PlanKind::Copy: break;
+                case veilwash::PlanKind::ScaleLookupPatched:
+                    run.lookupPatched[static_cast<int>(c.plan.lookupKey)] = ratio(medians[i]);
+                    break;
+                case veilwash::PlanKind::ScaleRoundedUp:
+                    run.roundedUp = ratio(medians[i]);
+                    break;
+                case veilwash::PlanKind::Table:
+                    run.table = ratio(medians[i]);
+                    break;
+                case veilwash::PlanKind::Copy:
+                    break;
                 }
             }
             const veilwash::KernelCosts* rows[] = {&held, &run};
@@ -143,6 +157,10 @@ void printCosts(const std::vector<CoreCase>& cases, const std::vector<Workload::
                 cell(k->roundedUp);
                 std::printf(" ");
                 cell(k->table);
+                for (double v : k->lookupPatched) {
+                    std::printf(" ");
+                    cell(v);
+                }
                 std::printf("\n");
             }
         }

@@ -30,10 +30,14 @@ std::vector<veilwash::Simd> levels() {
 
 const char* levelName(veilwash::Simd simd) {
     switch (simd) {
-    case veilwash::Simd::None: return "scalar";
-    case veilwash::Simd::Sse2: return "sse2";
-    case veilwash::Simd::Ssse3: return "ssse3";
-    case veilwash::Simd::Avx2: return "avx2";
+    case veilwash::Simd::None:
+        return "scalar";
+    case veilwash::Simd::Sse2:
+        return "sse2";
+    case veilwash::Simd::Ssse3:
+        return "ssse3";
+    case veilwash::Simd::Avx2:
+        return "avx2";
     }
     return "?";
 }
@@ -58,7 +62,10 @@ std::vector<CoreCase> sweepCases() {
             std::map<std::tuple<int, int>, std::size_t> classes;
             for (double f : factors) {
                 const veilwash::FadePlan plan = veilwash::makePlan(f, alpha, simd);
-                const int patches = plan.kind == veilwash::PlanKind::ScalePatched ? plan.patches : 0;
+                const int patches = plan.kind == veilwash::PlanKind::ScalePatched ? plan.patches
+                                    : plan.kind == veilwash::PlanKind::ScaleLookupPatched
+                                        ? static_cast<int>(plan.lookupKey)
+                                        : 0;
                 const auto key = std::make_tuple(static_cast<int>(plan.kind), patches);
                 const auto it = classes.find(key);
                 if (it != classes.end()) {
@@ -88,7 +95,8 @@ std::vector<CoreCase> costCases() {
             // 0.5 with 1 to kMaxPatches made-up ones (wrong bytes, the same
             // instructions as a real patched plan of that count).
             bool exact = false;
-            veilwash::FadePlan patched = veilwash::makePlanOfKind(0.5, alpha, PlanKind::Scale, exact);
+            veilwash::FadePlan patched =
+                veilwash::makePlanOfKind(0.5, alpha, PlanKind::Scale, exact);
             patched.kind = PlanKind::ScalePatched;
             patched.delta = 1;
             for (int p = 1; p <= veilwash::FadePlan::kMaxPatches; ++p) {
@@ -96,7 +104,12 @@ std::vector<CoreCase> costCases() {
                 patched.patchValue[p - 1] = static_cast<std::uint8_t>(p);
                 out.push_back({simd, alpha, 0.5, patched, 0});
             }
-            if (simd != veilwash::Simd::Sse2) add(kFiveTwelfths, PlanKind::ScaleRoundedUp);
+            if (simd != veilwash::Simd::Sse2) {
+                add(kFiveTwelfths, PlanKind::ScaleRoundedUp);
+                // 1/49 is looked up by its high nibble, 3/11 by its low one.
+                add(1.0 / 49.0, PlanKind::ScaleLookupPatched);
+                add(3.0 / 11.0, PlanKind::ScaleLookupPatched);
+            }
             add(kFiveTwelfths, PlanKind::Table);
         }
     }
@@ -105,15 +118,22 @@ std::vector<CoreCase> costCases() {
 
 const char* workName(Work w) {
     switch (w) {
-    case Work::Module: return "veilwash";
-    case Work::Memcpy: return "memcpy";
-    case Work::Scalar: return "scalar";
+    case Work::Module:
+        return "veilwash";
+    case Work::Memcpy:
+        return "memcpy";
+    case Work::Scalar:
+        return "scalar";
     }
     return "?";
 }
 
 Workload::Workload(const Size& size, bool alpha, const Fixed* fixed)
-    : api_(vwtest::api()), width_(size.width), height_(size.height), alpha_(alpha), fixed_(fixed),
+    : api_(vwtest::api()),
+      width_(size.width),
+      height_(size.height),
+      alpha_(alpha),
+      fixed_(fixed),
       input_(static_cast<std::size_t>(size.width) * size.height * 4),
       output_(input_.size()) {
     std::uint32_t x = 12345;

@@ -39,10 +39,27 @@ std::vector<double> sweepFactors() {
     for (int i = 0; i < 60000; ++i) out.push_back(unit(rng));
     // The worked examples, and factors outside 0..1.
     const double inf = std::numeric_limits<double>::infinity();
-    for (double f : {0.25, 0.75, 0.5, 7.0 / 10.0, 1.0 - 4.0 / 5.0, 0.0, 1.0, -0.0, -1e-300,
-                     -0.5, -1.0, 1.5, 2.0, 254.5, 1e300, inf, -inf,
-                     std::numeric_limits<double>::quiet_NaN(), std::nextafter(1.0, 2.0),
-                     std::nextafter(1.0, 0.0), std::numeric_limits<double>::denorm_min()}) {
+    for (double f : {0.25,
+                     0.75,
+                     0.5,
+                     7.0 / 10.0,
+                     1.0 - 4.0 / 5.0,
+                     0.0,
+                     1.0,
+                     -0.0,
+                     -1e-300,
+                     -0.5,
+                     -1.0,
+                     1.5,
+                     2.0,
+                     254.5,
+                     1e300,
+                     inf,
+                     -inf,
+                     std::numeric_limits<double>::quiet_NaN(),
+                     std::nextafter(1.0, 2.0),
+                     std::nextafter(1.0, 0.0),
+                     std::numeric_limits<double>::denorm_min()}) {
         out.push_back(f);
     }
     for (int i = -100; i <= 400; ++i) out.push_back(i / 256.0 + 1e-9 * i);
@@ -94,7 +111,8 @@ std::vector<double> fadeWalkFactors() {
     return out;
 }
 
-constexpr PlanKind kKinds[] = {PlanKind::Copy, PlanKind::Scale, PlanKind::ScalePatched,
+constexpr PlanKind kKinds[] = {PlanKind::Copy,           PlanKind::Scale,
+                               PlanKind::ScalePatched,   PlanKind::ScaleLookupPatched,
                                PlanKind::ScaleRoundedUp, PlanKind::Table};
 
 // The levels this processor can be held to, the scalar one first.
@@ -119,7 +137,7 @@ TEST(Kernels, EveryKindAtEveryLevelMatchesTheFormula) {
     const auto in = allValues();
     std::vector<std::uint8_t> out(in.size());
     int exactKinds[kPlanKinds] = {};
-    int scaledUp = 0;
+    int scaledUp = 0, byLowNibble = 0;
     auto factors = sweepFactors();
     const auto walk = fadeWalkFactors();
     factors.insert(factors.end(), walk.begin(), walk.end());
@@ -133,6 +151,8 @@ TEST(Kernels, EveryKindAtEveryLevelMatchesTheFormula) {
                 if (!exact) continue;
                 ++exactKinds[static_cast<int>(kind)];
                 scaledUp += plan.shift > 0 && kind != PlanKind::Table;
+                byLowNibble += kind == PlanKind::ScaleLookupPatched &&
+                               plan.lookupKey == FadePlan::LookupKey::LowNibbleByHalf;
                 for (Simd level : all) {
                     std::fill(out.begin(), out.end(), 0xA5);
                     chooseKernel(plan, level)(plan, in.data(), out.data(), in.size(),
@@ -143,47 +163,68 @@ TEST(Kernels, EveryKindAtEveryLevelMatchesTheFormula) {
             }
         }
     }
-    // The sweep must have driven every kind, and the product scaled up.
+    // The sweep must have driven every kind, both lookup keys, and the
+    // product scaled up.
     for (PlanKind kind : kKinds) {
         EXPECT_GT(exactKinds[static_cast<int>(kind)], 0) << planKindName(kind);
     }
     EXPECT_GT(scaledUp, 0);
+    EXPECT_GT(byLowNibble, 0);
 }
 
 #if VEILWASH_X86
 RowKernel levelKernel(Simd s) {
     switch (s) {
-    case Simd::Sse2: return fadeRowSse2;
-    case Simd::Ssse3: return fadeRowSsse3;
-    case Simd::Avx2: return fadeRowAvx2;
-    case Simd::None: break;
+    case Simd::Sse2:
+        return fadeRowSse2;
+    case Simd::Ssse3:
+        return fadeRowSsse3;
+    case Simd::Avx2:
+        return fadeRowAvx2;
+    case Simd::None:
+        break;
     }
     return fadeRowTable;
 }
 #endif
 
 // Exactness cannot show a plan sent to a dearer kernel than the costs name:
-// 1/49 needs one patch, 5/39 and 5/12 several, all of them rounded up.
+// 1/49 needs one patch, 5/39 and 5/12 several, all of them rounded up; 3/11
+// needs eight, or fifteen rounded up, which only the low nibble tells apart.
 TEST(Kernels, PlansTakeTheKindTheCostRuleNames) {
     for (Simd level : {Simd::None, Simd::Sse2, Simd::Ssse3, Simd::Avx2}) {
         for (bool alpha : {false, true}) {
-            for (double f : {1.0 / 49.0, 5.0 / 39.0, 0.41666666666666663}) {
-                bool patchable = false, roundable = false;
+            for (double f : {1.0 / 49.0, 5.0 / 39.0, 0.41666666666666663, 3.0 / 11.0}) {
+                bool patchable = false, roundable = false, lookupable = false;
                 const FadePlan patched =
                     makePlanOfKind(f, alpha, PlanKind::ScalePatched, patchable);
                 makePlanOfKind(f, alpha, PlanKind::ScaleRoundedUp, roundable);
+                const FadePlan looked =
+                    makePlanOfKind(f, alpha, PlanKind::ScaleLookupPatched, lookupable);
                 ASSERT_TRUE(patchable && roundable) << f;
                 const KernelCosts c = kernelCosts(level, alpha);
-                const double patchCost = c.patched[patched.patches];
                 PlanKind cheapest = PlanKind::Table;
-                if (patchCost < c.table) cheapest = PlanKind::ScalePatched;
-                if (c.roundedUp < std::min(patchCost, c.table)) cheapest = PlanKind::ScaleRoundedUp;
+                double cost = c.table;
+                const auto consider = [&](bool exact, double kindCost, PlanKind kind) {
+                    if (exact && kindCost < cost) {
+                        cost = kindCost;
+                        cheapest = kind;
+                    }
+                };
+                consider(true, c.patched[patched.patches], PlanKind::ScalePatched);
+                consider(lookupable, c.lookupPatched[static_cast<int>(looked.lookupKey)],
+                         PlanKind::ScaleLookupPatched);
+                consider(true, c.roundedUp, PlanKind::ScaleRoundedUp);
                 const FadePlan plan = makePlan(f, alpha, level);
                 EXPECT_EQ(plan.kind, cheapest)
                     << levelName(level) << " " << f << ": " << planKindName(plan.kind);
+                if (f == 3.0 / 11.0) {
+                    ASSERT_TRUE(lookupable);
+                    EXPECT_EQ(looked.lookupKey, FadePlan::LookupKey::LowNibbleByHalf);
+                }
 #if VEILWASH_X86
-                const RowKernel expected = plan.kind == PlanKind::Table ? fadeRowTable
-                                                                        : levelKernel(level);
+                const RowKernel expected =
+                    plan.kind == PlanKind::Table ? fadeRowTable : levelKernel(level);
                 EXPECT_EQ(chooseKernel(plan, level), expected) << levelName(level) << " " << f;
 #endif
             }
@@ -191,41 +232,71 @@ TEST(Kernels, PlansTakeTheKindTheCostRuleNames) {
     }
 }
 
-// The rule itself: patches until they cost more than the lookup, which only
-// a level with a byte lookup has, and never the table while a vector kind
-// is cheaper.
-TEST(Kernels, PatchesGiveWayToTheLookupWhereTheyCostMore) {
-    for (Simd level : {Simd::Sse2, Simd::Ssse3, Simd::Avx2}) {
+// The rule itself: of the kinds a factor's fits make exact, the one that
+// costs least, where a level without a byte lookup has no lookup kind, and
+// the table only where no vector kind is cheaper.
+TEST(Kernels, TheCheapestExactKindWins) {
+    using Key = FadePlan::LookupKey;
+    for (Simd level : {Simd::None, Simd::Sse2, Simd::Ssse3, Simd::Avx2}) {
         for (bool alpha : {false, true}) {
             const KernelCosts c = kernelCosts(level, alpha);
-            EXPECT_EQ(cheapestKind(level, alpha, 0, false), PlanKind::Scale);
-            EXPECT_EQ(cheapestKind(level, alpha, 1, true), PlanKind::ScalePatched);
-            for (int p = 1; p <= FadePlan::kMaxPatches; ++p) {
-                const double patched = c.patched[p];
-                const PlanKind withLookup = cheapestKind(level, alpha, p, true);
-                if (level == Simd::Sse2) {
-                    EXPECT_NE(withLookup, PlanKind::ScaleRoundedUp);
-                } else if (patched > c.roundedUp) {
-                    EXPECT_EQ(withLookup, PlanKind::ScaleRoundedUp) << p;
-                } else {
-                    EXPECT_EQ(withLookup, PlanKind::ScalePatched) << p;
+            for (int p = 0; p <= FadePlan::kMaxPatches + 1; ++p) {
+                for (bool lookup : {false, true}) {
+                    for (Key key : {Key::HighNibble, Key::LowNibbleByHalf}) {
+                        for (bool roundedUp : {false, true}) {
+                            ExactFits fits;
+                            fits.patches = p;
+                            fits.lookup = lookup;
+                            fits.key = key;
+                            fits.roundedUp = roundedUp;
+                            // Each exact kind and its cost.
+                            std::vector<std::pair<PlanKind, double>> exact = {
+                                {PlanKind::Table, c.table}};
+                            if (p <= FadePlan::kMaxPatches) {
+                                exact.push_back({p == 0 ? PlanKind::Scale : PlanKind::ScalePatched,
+                                                 c.patched[p]});
+                            }
+                            if (lookup && p > 0) {
+                                exact.push_back({PlanKind::ScaleLookupPatched,
+                                                 c.lookupPatched[static_cast<int>(key)]});
+                            }
+                            if (roundedUp) exact.push_back({PlanKind::ScaleRoundedUp, c.roundedUp});
+                            const PlanKind chosen = cheapestKind(level, alpha, fits);
+                            const auto it =
+                                std::find_if(exact.begin(), exact.end(),
+                                             [&](const auto& e) { return e.first == chosen; });
+                            ASSERT_NE(it, exact.end()) << planKindName(chosen);
+                            for (const auto& e : exact) {
+                                EXPECT_LE(it->second, e.second)
+                                    << levelName(level) << " " << p << ": " << planKindName(chosen)
+                                    << " over " << planKindName(e.first);
+                            }
+                            const bool lookupKind = chosen == PlanKind::ScaleLookupPatched ||
+                                                    chosen == PlanKind::ScaleRoundedUp;
+                            if (level < Simd::Ssse3) {
+                                EXPECT_FALSE(lookupKind);
+                            }
+                        }
+                    }
                 }
-                EXPECT_EQ(cheapestKind(level, alpha, p, false),
-                          patched < c.table ? PlanKind::ScalePatched : PlanKind::Table);
             }
-            EXPECT_EQ(cheapestKind(level, alpha, FadePlan::kMaxPatches + 1, false),
-                      PlanKind::Table);
+            // One patch is never worth a lookup.
+            if (level != Simd::None) {
+                ExactFits one;
+                one.patches = 1;
+                one.lookup = one.roundedUp = true;
+                EXPECT_EQ(cheapestKind(level, alpha, one), PlanKind::ScalePatched);
+            }
         }
     }
-    EXPECT_EQ(cheapestKind(Simd::None, false, 1, true), PlanKind::Table);
 }
 
 TEST(Kernels, RowTailsOffsetsAndStreamingAreExact) {
     const auto all = allValues();
     // Plain, patched, rounded-up, scaled-up and saturated plans, a constant
     // one and a copy, each as every kind that is exact for it.
-    for (double f : {0.7, 0.3, 1.0 - 0.8, 0.99, 0.41666666666666663, 5.0 / 39.0, 1.5, 2.0, 255.0,
-                     1.0, std::numeric_limits<double>::infinity(), -0.5}) {
+    for (double f : {0.7, 0.3, 1.0 - 0.8, 0.99, 0.41666666666666663, 5.0 / 39.0, 3.0 / 11.0, 1.5,
+                     2.0, 255.0, 1.0, std::numeric_limits<double>::infinity(), -0.5}) {
         for (bool alpha : {false, true}) {
             for (PlanKind kind : kKinds) {
                 bool exact = false;
@@ -247,8 +318,8 @@ TEST(Kernels, RowTailsOffsetsAndStreamingAreExact) {
                                                               stores);
                                     finishStores(stores);
                                     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dst))
-                                        << planKindName(kind) << " at " << levelName(level)
-                                        << ", " << pixels << " pixels at " << at;
+                                        << planKindName(kind) << " at " << levelName(level) << ", "
+                                        << pixels << " pixels at " << at;
                                     const auto untouched = [](std::uint8_t b) { return b == 0x5A; };
                                     EXPECT_TRUE(std::all_of(out.data(), dst, untouched) &&
                                                 std::all_of(dst + in.size(),

@@ -9,17 +9,28 @@ namespace veilwash {
 
 // A 1920x1080 frame through each kernel, as a multiple of a memcpy of it, the
 // medians of the benchmark's cost rows (bench/, "kernel costs"): Scale and
-// ScalePatched by patch count (patched[0] is Scale), the rounded-up set and
-// the table.
+// ScalePatched by patch count (patched[0] is Scale), the rounded-up set, the
+// table, and ScaleLookupPatched by its key.
 struct KernelCosts {
     double patched[FadePlan::kMaxPatches + 1];
     double roundedUp, table;
+    double lookupPatched[2];
 };
 KernelCosts kernelCosts(Simd simd, bool alphaOnly);
 
-// The cheapest kind among those exact for a factor: `patches` is the fewest
-// patches the product needs (more than FadePlan::kMaxPatches when too many),
-// `roundedUp` whether every one of them is a value rounded up.
-PlanKind cheapestKind(Simd simd, bool alphaOnly, int patches, bool roundedUp);
+// Which vector kinds the product can be made exact with, for one factor.
+struct ExactFits {
+    // The fewest patches of one delta; more than FadePlan::kMaxPatches when
+    // too many.
+    int patches = FadePlan::kMaxPatches + 1;
+    // A fit of one delta whose values a lookup key tells apart, and its key.
+    bool lookup = false;
+    FadePlan::LookupKey key = FadePlan::LookupKey::HighNibble;
+    // A fit whose values are all rounded up.
+    bool roundedUp = false;
+};
+
+// The cheapest kind among those exact for a factor.
+PlanKind cheapestKind(Simd simd, bool alphaOnly, const ExactFits& fits);
 
 }  // namespace veilwash

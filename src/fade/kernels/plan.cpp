@@ -18,7 +18,16 @@ struct Fit {
     int delta = 0;    // theirs, +1 or -1; 0 when they differ otherwise
     std::uint8_t value[FadePlan::kMaxPatches] = {};
     std::uint8_t roundedUp[32] = {};
+    // The values by each lookup key (0: none yet), and whether every key
+    // holds at most one of them.
+    std::uint8_t byHigh[16] = {}, byLow[32] = {};
+    bool highApart = true, lowApart = true;
 };
+
+void addToKey(std::uint8_t* slot, std::uint8_t v, bool& apart) {
+    if (*slot != 0 || v == 0) apart = false;  // 0 marks a key without a value
+    *slot = v;
+}
 
 // Compares the product, exactly as every vector kernel computes it, with the
 // table for all 256 values. The product grows by m << shift a value, so no
@@ -37,6 +46,9 @@ Fit fit(const std::uint8_t table[256], std::uint32_t m, int shift) {
         if (f.patches < FadePlan::kMaxPatches) f.value[f.patches] = static_cast<std::uint8_t>(v);
         const std::uint32_t at = 16 * (v / 128) + v % 16;
         f.roundedUp[at] = static_cast<std::uint8_t>(f.roundedUp[at] | (1u << (v / 16 % 8)));
+        const auto value = static_cast<std::uint8_t>(v);
+        addToKey(&f.byHigh[v / 16], value, f.highApart);
+        addToKey(&f.byLow[16 * (v / 128) + v % 16], value, f.lowApart);
         ++f.patches;
     }
     return f;
@@ -51,6 +63,9 @@ struct Candidates {
     Fit fewest;
     bool roundable = false;
     Fit rounded;
+    bool lookupable = false;
+    FadePlan::LookupKey key = FadePlan::LookupKey::HighNibble;
+    Fit lookedUp;
 };
 
 Candidates candidates(double factor, bool alphaOnly) {
@@ -86,6 +101,14 @@ Candidates candidates(double factor, bool alphaOnly) {
             c.patchable = true;
             c.fewest = f;
         }
+        // The high nibble's single lookup before the low nibble's two.
+        const bool byHigh = f.highApart, byLow = f.lowApart && !byHigh;
+        if (f.patches > 0 && f.delta != 0 && (byHigh || byLow) &&
+            (!c.lookupable || (byHigh && c.key != FadePlan::LookupKey::HighNibble))) {
+            c.lookupable = true;
+            c.key = byHigh ? FadePlan::LookupKey::HighNibble : FadePlan::LookupKey::LowNibbleByHalf;
+            c.lookedUp = f;
+        }
         if (!c.roundable && (f.patches == 0 || f.delta == 1)) {
             c.roundable = true;
             c.rounded = f;
@@ -117,6 +140,20 @@ bool build(const Candidates& c, PlanKind kind, FadePlan& plan) {
         std::memcpy(plan.patchValue, c.fewest.value, sizeof plan.patchValue);
         break;
     }
+    case PlanKind::ScaleLookupPatched: {
+        if (!c.lookupable) return false;
+        useMultiplier(plan, c.lookedUp.m, c.shift);
+        plan.delta = static_cast<std::int8_t>(c.lookedUp.delta);
+        plan.lookupKey = c.key;
+        const bool high = c.key == FadePlan::LookupKey::HighNibble;
+        const std::uint8_t* byKey = high ? c.lookedUp.byHigh : c.lookedUp.byLow;
+        for (int k = 0; k < (high ? 16 : 32); ++k) {
+            // A value of another key: another high nibble, or another low one.
+            const int elsewhere = high ? ((k + 1) % 16) * 16 + 1 : 128 + (k + 1) % 16;
+            plan.lookupValue[k] = byKey[k] != 0 ? byKey[k] : static_cast<std::uint8_t>(elsewhere);
+        }
+        break;
+    }
     case PlanKind::ScaleRoundedUp:
         if (!c.roundable || c.rounded.patches == 0) return false;
         useMultiplier(plan, c.rounded.m, c.shift);
@@ -140,6 +177,8 @@ const char* planKindName(PlanKind kind) {
         return "scale";
     case PlanKind::ScalePatched:
         return "scale, patched";
+    case PlanKind::ScaleLookupPatched:
+        return "scale, looked up";
     case PlanKind::ScaleRoundedUp:
         return "scale, rounded up";
     case PlanKind::Table:
@@ -151,10 +190,13 @@ const char* planKindName(PlanKind kind) {
 FadePlan makePlan(double factor, bool alphaOnly, Simd simd) {
     const Candidates c = candidates(factor, alphaOnly);
     if (c.plan.kind == PlanKind::Copy) return c.plan;
-    const int patches = c.patchable ? c.fewest.patches : FadePlan::kMaxPatches + 1;
+    ExactFits fits;
+    if (c.patchable) fits.patches = c.fewest.patches;
+    fits.lookup = c.lookupable;
+    fits.key = c.key;
+    fits.roundedUp = c.roundable && c.rounded.patches > 0;
     FadePlan plan;
-    const bool roundedUp = c.roundable && c.rounded.patches > 0;
-    if (!build(c, cheapestKind(simd, alphaOnly, patches, roundedUp), plan)) plan = c.plan;
+    if (!build(c, cheapestKind(simd, alphaOnly, fits), plan)) plan = c.plan;
     return plan;
 }
 

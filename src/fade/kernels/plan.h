@@ -18,13 +18,14 @@
 namespace veilwash {
 
 enum class PlanKind : std::uint8_t {
-    Copy,            // every scaled byte keeps its value
-    Scale,           // the fixed-point product alone is exact
-    ScalePatched,    // the product, then a few values moved by their delta
-    ScaleRoundedUp,  // the product, one more for the values of a set
-    Table,           // byte by byte through the table
+    Copy,                // every scaled byte keeps its value
+    Scale,               // the fixed-point product alone is exact
+    ScalePatched,        // the product, then a few values moved by their delta
+    ScaleLookupPatched,  // the product, then values moved by their delta, found by a lookup
+    ScaleRoundedUp,      // the product, one more for the values of a set
+    Table,               // byte by byte through the table
 };
-inline constexpr int kPlanKinds = 5;
+inline constexpr int kPlanKinds = 6;
 
 const char* planKindName(PlanKind kind);
 
@@ -48,6 +49,15 @@ struct FadePlan {
     int patches;
     std::int8_t delta;
     std::uint8_t patchValue[kMaxPatches];
+
+    // ScaleLookupPatched: the values moved by `delta`, at most one for each
+    // key, so that one or two 16-byte lookups name them all. The key is the
+    // value's high nibble (lookupValue[v / 16]), or its low nibble within
+    // its half (lookupValue[16 * (v / 128) + v % 16]). A key that moves no
+    // value holds a value it can never be, never 0.
+    enum class LookupKey : std::uint8_t { HighNibble, LowNibbleByHalf };
+    LookupKey lookupKey;
+    std::uint8_t lookupValue[32];
 
     // ScaleRoundedUp: the values whose delta is +1, as bits: value v = 16h + l
     // at bit h % 8 of roundedUp[16 * (h / 8) + l], for a byte lookup by the

@@ -4,7 +4,7 @@
 //   loadU, storeU, stream      unaligned load and store; streaming store (aligned)
 //   set8/16/32                 constants
 //   and_, or_, xor_, andNot    andNot(a, b) is ~a & b
-//   shiftRight16By4/8, shiftLeft16By8, shiftRight32By24, shiftLeft32By24,
+//   shiftRight16By4/8, shiftLeft16By8, shiftRight32By4/24, shiftLeft32By24,
 //   shiftLeftSame16(v, count)  shifts of each lane
 //   mulHigh16, min16           unsigned 16-bit lanes
 //   eq8/32, add8/32, sub8      all ones in each lane of eq's equal lanes
@@ -25,6 +25,7 @@ struct Constants {
     __m128i count;
     V value[FadePlan::kMaxPatches], value32[FadePlan::kMaxPatches];
     V roundedUpLow, roundedUpHighReversed, bitOf, nibble;
+    V lookupFirst, lookupSecond, topBit;
 
     explicit Constants(const FadePlan& plan) {
         multiplier = T::set16(static_cast<short>(plan.multiplier));
@@ -42,6 +43,12 @@ struct Constants {
             value32[p] = T::set32(plan.patchValue[p]);
         }
         if constexpr (T::kLookup) {
+            nibble = T::set8(15);
+            if (plan.kind == PlanKind::ScaleLookupPatched) {
+                lookupFirst = T::loadDup128(plan.lookupValue);
+                lookupSecond = T::loadDup128(plan.lookupValue + 16);
+                topBit = T::set8(static_cast<char>(0x80));
+            }
             if (plan.kind == PlanKind::ScaleRoundedUp) {
                 static const std::uint8_t kBits[16] = {1, 2, 4, 8, 16, 32, 64, 128,
                                                        1, 2, 4, 8, 16, 32, 64, 128};
@@ -50,7 +57,6 @@ struct Constants {
                 roundedUpLow = T::loadDup128(plan.roundedUp);
                 roundedUpHighReversed = T::loadDup128(reversed);
                 bitOf = T::loadDup128(kBits);
-                nibble = T::set8(15);
             }
         }
     }
@@ -58,8 +64,13 @@ struct Constants {
 
 // Which correction follows the product: kPatches patched values (a count
 // known when compiled, so that the compares stay in registers), or with
-// kPatches < 0 the rounded-up set.
+// kPatches < 0 the rounded-up set or the values looked up by one key.
 constexpr int kRoundedUp = -1;
+constexpr int kByHighNibble = -2;
+constexpr int kByLowNibble = -3;
+constexpr bool isLookup(int kPatches) {
+    return kPatches == kByHighNibble || kPatches == kByLowNibble;
+}
 
 // The product of 16-bit lanes that hold one byte value each; v << shift fits
 // 16 bits, and a factor above 1 is capped at 255.
@@ -83,6 +94,21 @@ inline typename T::V roundedUp(typename T::V in, const Constants<T>& c) {
     return T::eq8(T::and_(byte, bit), bit);
 }
 
+// All ones in each byte of `v` that is the value its key names, else 0.
+// `highKey` is the high nibble of each byte, which the caller has cheapest.
+// The low key: the first table answers for values below 128, the second,
+// by the value with its top bit flipped, for the rest, and each lookup gives
+// 0 for the other half.
+template <typename T, int kPatches>
+inline typename T::V lookedUp(typename T::V v, typename T::V highKey, const Constants<T>& c) {
+    if constexpr (kPatches == kByHighNibble) {
+        return T::eq8(v, T::tableLookupBytesOr0(c.lookupFirst, highKey));
+    } else {
+        return T::eq8(v, T::or_(T::tableLookupBytesOr0(c.lookupFirst, v),
+                                T::tableLookupBytesOr0(c.lookupSecond, T::xor_(v, c.topBit))));
+    }
+}
+
 template <typename T, int kPatches, bool kScaleUp>
 inline typename T::V fadeColour(typename T::V in, const Constants<T>& c) {
     // Even and odd bytes in 16-bit lanes: no shuffle, and every product fits
@@ -103,6 +129,11 @@ inline typename T::V fadeColour(typename T::V in, const Constants<T>& c) {
         auto hit = T::eq8(in, c.value[0]);
         for (int p = 1; p < kPatches; ++p) hit = T::or_(hit, T::eq8(in, c.value[p]));
         out = T::add8(out, T::and_(hit, c.delta));
+    }
+    if constexpr (isLookup(kPatches)) {
+        const auto highKey =
+            kPatches == kByHighNibble ? T::and_(T::shiftRight16By4(in), c.nibble) : in;
+        out = T::add8(out, T::and_(lookedUp<T, kPatches>(in, highKey, c), c.delta));
     }
     // All ones is -1. Bytes that are not scaled come straight from the input:
     // a blend where it is one instruction, else into the zero alpha, which the
@@ -128,6 +159,11 @@ inline typename T::V fadeAlpha(typename T::V in, const Constants<T>& c) {
         auto hit = T::eq32(a, c.value32[0]);
         for (int p = 1; p < kPatches; ++p) hit = T::or_(hit, T::eq32(a, c.value32[p]));
         out = T::add32(out, T::and_(hit, c.delta32));
+    }
+    // In the lane's upper bytes the value is 0, which no key names.
+    if constexpr (isLookup(kPatches)) {
+        const auto highKey = kPatches == kByHighNibble ? T::shiftRight32By4(a) : a;
+        out = T::add32(out, T::and_(lookedUp<T, kPatches>(a, highKey, c), c.delta32));
     }
     // Only the low byte of the lane survives the shift: deltas wrap as bytes do.
     out = T::or_(T::and_(in, c.keep), T::shiftLeft32By24(out));
@@ -190,6 +226,13 @@ std::size_t dispatch(const Constants<T>& c, const FadePlan& plan, const std::uin
         return dispatchMode<T, 0, kStream>(c, plan, src, dst, bytes);
     case PlanKind::ScalePatched:
         return dispatchPatches<T, kStream>(c, plan, src, dst, bytes);
+    case PlanKind::ScaleLookupPatched:
+        if constexpr (T::kLookup) {
+            return plan.lookupKey == FadePlan::LookupKey::HighNibble
+                       ? dispatchMode<T, kByHighNibble, kStream>(c, plan, src, dst, bytes)
+                       : dispatchMode<T, kByLowNibble, kStream>(c, plan, src, dst, bytes);
+        }
+        break;
     case PlanKind::ScaleRoundedUp:
         if constexpr (T::kLookup)
             return dispatchMode<T, kRoundedUp, kStream>(c, plan, src, dst, bytes);
@@ -216,7 +259,8 @@ void fadeRow(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst, s
     const bool stream =
         stores == Stores::Streaming && (reinterpret_cast<std::uintptr_t>(dst) & 3) == 0;
     const bool vectors = plan.kind == PlanKind::Scale || plan.kind == PlanKind::ScalePatched ||
-                         (T::kLookup && plan.kind == PlanKind::ScaleRoundedUp);
+                         (T::kLookup && (plan.kind == PlanKind::ScaleRoundedUp ||
+                                         plan.kind == PlanKind::ScaleLookupPatched));
     if (plan.kind == PlanKind::Copy) {
         if (!stream) {
             std::memcpy(dst, src, bytes);

@@ -15,8 +15,9 @@ RowKernel chooseKernel(const FadePlan& plan, Simd simd) {
     case PlanKind::ScalePatched:
         if (level) return level;
         break;
+    case PlanKind::ScaleLookupPatched:
     case PlanKind::ScaleRoundedUp:
-        // The set needs a byte lookup.
+        // Both need a byte lookup.
         if (simd == Simd::Avx2 || simd == Simd::Ssse3) return level;
         break;
     case PlanKind::Table:
