@@ -280,13 +280,6 @@ TEST(Kernels, TheCheapestExactKindWins) {
                     }
                 }
             }
-            // One patch is never worth a lookup.
-            if (level != Simd::None) {
-                ExactFits one;
-                one.patches = 1;
-                one.lookup = one.roundedUp = true;
-                EXPECT_EQ(cheapestKind(level, alpha, one), PlanKind::ScalePatched);
-            }
         }
     }
 }

@@ -36,6 +36,7 @@ struct Avx2 {
     static V eq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
     static V add8(V a, V b) { return _mm256_add_epi8(a, b); }
     static V sub8(V a, V b) { return _mm256_sub_epi8(a, b); }
+    static V sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
     static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
     static V orAnd(V o, V a1, V a2) { return _mm256_or_si256(o, _mm256_and_si256(a1, a2)); }
     static V ifThenElse(V mask, V yes, V no) { return _mm256_blendv_epi8(no, yes, mask); }

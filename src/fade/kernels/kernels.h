@@ -25,8 +25,8 @@ void copyRow(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst, s
              Stores stores);
 
 // Copy, Scale and ScalePatched plans, and with a byte lookup (SSSE3, AVX2)
-// ScaleRoundedUp; any other kind, and the tail that fills no whole vector,
-// go through the table.
+// ScaleLookupPatched and ScaleRoundedUp; any other kind, and the tail that
+// fills no whole vector, go through the table.
 void fadeRowSse2(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
                  std::size_t bytes, Stores stores);
 void fadeRowSsse3(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,

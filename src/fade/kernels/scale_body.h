@@ -7,7 +7,7 @@
 //   shiftRight16By4/8, shiftLeft16By8, shiftRight32By4/24, shiftLeft32By24,
 //   shiftLeftSame16(v, count)  shifts of each lane
 //   mulHigh16, min16           unsigned 16-bit lanes
-//   eq8/32, add8/32, sub8      all ones in each lane of eq's equal lanes
+//   eq8/32, add8/32, sub8/32   all ones in each lane of eq's equal lanes
 //   orAnd(o, a1, a2)           o | (a1 & a2)
 //   kBlend                     ifThenElse(mask, yes, no), `yes` where the
 //     mask's bytes are set, is one instruction
@@ -65,12 +65,15 @@ struct Constants {
 // Which correction follows the product: kPatches patched values (a count
 // known when compiled, so that the compares stay in registers), or with
 // kPatches < 0 the rounded-up set or the values looked up by one key.
+// A looked-up correction also knows its key and its delta when compiled,
+// which spares a mask where the blend or the lane keeps the other bytes.
 constexpr int kRoundedUp = -1;
-constexpr int kByHighNibble = -2;
-constexpr int kByLowNibble = -3;
-constexpr bool isLookup(int kPatches) {
-    return kPatches == kByHighNibble || kPatches == kByLowNibble;
+constexpr int lookupCorrection(bool lowKey, bool down) {
+    return -2 - (lowKey ? 2 : 0) - (down ? 1 : 0);
 }
+constexpr bool isLookup(int kPatches) { return kPatches <= -2; }
+constexpr bool byHighNibble(int kPatches) { return kPatches == -2 || kPatches == -3; }
+constexpr bool movesDown(int kPatches) { return kPatches == -3 || kPatches == -5; }
 
 // The product of 16-bit lanes that hold one byte value each; v << shift fits
 // 16 bits, and a factor above 1 is capped at 255.
@@ -101,7 +104,7 @@ inline typename T::V roundedUp(typename T::V in, const Constants<T>& c) {
 // 0 for the other half.
 template <typename T, int kPatches>
 inline typename T::V lookedUp(typename T::V v, typename T::V highKey, const Constants<T>& c) {
-    if constexpr (kPatches == kByHighNibble) {
+    if constexpr (byHighNibble(kPatches)) {
         return T::eq8(v, T::tableLookupBytesOr0(c.lookupFirst, highKey));
     } else {
         return T::eq8(v, T::or_(T::tableLookupBytesOr0(c.lookupFirst, v),
@@ -132,8 +135,16 @@ inline typename T::V fadeColour(typename T::V in, const Constants<T>& c) {
     }
     if constexpr (isLookup(kPatches)) {
         const auto highKey =
-            kPatches == kByHighNibble ? T::and_(T::shiftRight16By4(in), c.nibble) : in;
-        out = T::add8(out, T::and_(lookedUp<T, kPatches>(in, highKey, c), c.delta));
+            byHighNibble(kPatches) ? T::and_(T::shiftRight16By4(in), c.nibble) : in;
+        const auto hit = lookedUp<T, kPatches>(in, highKey, c);
+        // Without the blend, hits on alpha must not reach its zero.
+        if constexpr (!T::kBlend) {
+            out = T::add8(out, T::and_(hit, c.delta));
+        } else if constexpr (movesDown(kPatches)) {
+            out = T::add8(out, hit);
+        } else {
+            out = T::sub8(out, hit);
+        }
     }
     // All ones is -1. Bytes that are not scaled come straight from the input:
     // a blend where it is one instruction, else into the zero alpha, which the
@@ -161,9 +172,11 @@ inline typename T::V fadeAlpha(typename T::V in, const Constants<T>& c) {
         out = T::add32(out, T::and_(hit, c.delta32));
     }
     // In the lane's upper bytes the value is 0, which no key names.
+    // A hit is 255 in its lane, -1 or +1 in the low byte that survives.
     if constexpr (isLookup(kPatches)) {
-        const auto highKey = kPatches == kByHighNibble ? T::shiftRight32By4(a) : a;
-        out = T::add32(out, T::and_(lookedUp<T, kPatches>(a, highKey, c), c.delta32));
+        const auto highKey = byHighNibble(kPatches) ? T::shiftRight32By4(a) : a;
+        const auto hit = lookedUp<T, kPatches>(a, highKey, c);
+        out = movesDown(kPatches) ? T::add32(out, hit) : T::sub32(out, hit);
     }
     // Only the low byte of the lane survives the shift: deltas wrap as bytes do.
     out = T::or_(T::and_(in, c.keep), T::shiftLeft32By24(out));
@@ -216,6 +229,16 @@ std::size_t dispatchPatches(const Constants<T>& c, const FadePlan& plan, const s
     return 0;
 }
 
+// The loop of a looked-up plan's delta.
+template <typename T, bool kStream, bool kLowKey>
+std::size_t dispatchLookup(const Constants<T>& c, const FadePlan& plan, const std::uint8_t* src,
+                           std::uint8_t* dst, std::size_t bytes) {
+    if (plan.delta < 0) {
+        return dispatchMode<T, lookupCorrection(kLowKey, true), kStream>(c, plan, src, dst, bytes);
+    }
+    return dispatchMode<T, lookupCorrection(kLowKey, false), kStream>(c, plan, src, dst, bytes);
+}
+
 // The loop of this plan's kind; 0 bytes done for a kind this level has no
 // loop for.
 template <typename T, bool kStream>
@@ -228,9 +251,9 @@ std::size_t dispatch(const Constants<T>& c, const FadePlan& plan, const std::uin
         return dispatchPatches<T, kStream>(c, plan, src, dst, bytes);
     case PlanKind::ScaleLookupPatched:
         if constexpr (T::kLookup) {
-            return plan.lookupKey == FadePlan::LookupKey::HighNibble
-                       ? dispatchMode<T, kByHighNibble, kStream>(c, plan, src, dst, bytes)
-                       : dispatchMode<T, kByLowNibble, kStream>(c, plan, src, dst, bytes);
+            return plan.lookupKey == FadePlan::LookupKey::LowNibbleByHalf
+                       ? dispatchLookup<T, kStream, true>(c, plan, src, dst, bytes)
+                       : dispatchLookup<T, kStream, false>(c, plan, src, dst, bytes);
         }
         break;
     case PlanKind::ScaleRoundedUp:

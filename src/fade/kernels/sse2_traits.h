@@ -31,6 +31,7 @@ struct Sse2 {
     static V eq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
     static V add8(V a, V b) { return _mm_add_epi8(a, b); }
     static V sub8(V a, V b) { return _mm_sub_epi8(a, b); }
+    static V sub32(V a, V b) { return _mm_sub_epi32(a, b); }
     static V add32(V a, V b) { return _mm_add_epi32(a, b); }
     static V orAnd(V o, V a1, V a2) { return _mm_or_si128(o, _mm_and_si128(a1, a2)); }
     // 16-bit lanes, for the YUV body.
