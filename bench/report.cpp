@@ -34,7 +34,7 @@ std::string kindText(const veilwash::FadePlan& plan) {
     std::string text = veilwash::planKindName(plan.kind);
     if (plan.kind == veilwash::PlanKind::ScalePatched) text += " " + std::to_string(plan.patches);
     if (plan.kind == veilwash::PlanKind::ScaleLookupPatched) {
-        text += plan.lookupKey == veilwash::FadePlan::LookupKey::HighNibble ? ", high" : ", low";
+        if (plan.lookupShift > 0) text += " >> " + std::to_string(plan.lookupShift);
     }
     return text;
 }
@@ -113,7 +113,7 @@ void printCosts(const std::vector<CoreCase>& cases, const std::vector<Workload::
     std::printf("%-6s %-6s %-5s", "level", "mode", "");
     std::printf(" %5s", "scale");
     for (int p = 1; p <= veilwash::FadePlan::kMaxPatches; ++p) std::printf("   p%-2d", p);
-    std::printf(" %6s %6s %6s %6s\n", "r.up", "table", "lk.hi", "lk.lo");
+    std::printf(" %6s %6s %6s %6s\n", "r.up", "table", "lookup", "lk.>>");
     const auto cell = [](double v) {
         if (v > 0.0 && v < 1e6) {
             std::printf(" %5.2f", v);
@@ -136,7 +136,7 @@ void printCosts(const std::vector<CoreCase>& cases, const std::vector<Workload::
                     run.patched[c.plan.patches] = ratio(medians[i]);
                     break;
                 case veilwash::PlanKind::ScaleLookupPatched:
-                    run.lookupPatched[static_cast<int>(c.plan.lookupKey)] = ratio(medians[i]);
+                    run.lookupPatched[c.plan.lookupShift > 0 ? 1 : 0] = ratio(medians[i]);
                     break;
                 case veilwash::PlanKind::ScaleRoundedUp:
                     run.roundedUp = ratio(medians[i]);

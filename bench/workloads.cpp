@@ -64,7 +64,7 @@ std::vector<CoreCase> sweepCases() {
                 const veilwash::FadePlan plan = veilwash::makePlan(f, alpha, simd);
                 const int patches = plan.kind == veilwash::PlanKind::ScalePatched ? plan.patches
                                     : plan.kind == veilwash::PlanKind::ScaleLookupPatched
-                                        ? static_cast<int>(plan.lookupKey)
+                                        ? plan.lookupShift
                                         : 0;
                 const auto key = std::make_tuple(static_cast<int>(plan.kind), patches);
                 const auto it = classes.find(key);
@@ -106,7 +106,7 @@ std::vector<CoreCase> costCases() {
             }
             if (simd != veilwash::Simd::Sse2) {
                 add(kFiveTwelfths, PlanKind::ScaleRoundedUp);
-                // 1/49 is looked up by its high nibble, 3/11 by its low one.
+                // 1/49 is looked up by its low nibble, 3/11 by bits 2 to 5.
                 add(1.0 / 49.0, PlanKind::ScaleLookupPatched);
                 add(3.0 / 11.0, PlanKind::ScaleLookupPatched);
             }

@@ -137,7 +137,7 @@ TEST(Kernels, EveryKindAtEveryLevelMatchesTheFormula) {
     const auto in = allValues();
     std::vector<std::uint8_t> out(in.size());
     int exactKinds[kPlanKinds] = {};
-    int scaledUp = 0, byLowNibble = 0;
+    int scaledUp = 0, shiftedKeys = 0;
     auto factors = sweepFactors();
     const auto walk = fadeWalkFactors();
     factors.insert(factors.end(), walk.begin(), walk.end());
@@ -151,8 +151,7 @@ TEST(Kernels, EveryKindAtEveryLevelMatchesTheFormula) {
                 if (!exact) continue;
                 ++exactKinds[static_cast<int>(kind)];
                 scaledUp += plan.shift > 0 && kind != PlanKind::Table;
-                byLowNibble += kind == PlanKind::ScaleLookupPatched &&
-                               plan.lookupKey == FadePlan::LookupKey::LowNibbleByHalf;
+                shiftedKeys += kind == PlanKind::ScaleLookupPatched && plan.lookupShift > 0;
                 for (Simd level : all) {
                     std::fill(out.begin(), out.end(), 0xA5);
                     chooseKernel(plan, level)(plan, in.data(), out.data(), in.size(),
@@ -163,13 +162,13 @@ TEST(Kernels, EveryKindAtEveryLevelMatchesTheFormula) {
             }
         }
     }
-    // The sweep must have driven every kind, both lookup keys, and the
+    // The sweep must have driven every kind, shifted lookup keys, and the
     // product scaled up.
     for (PlanKind kind : kKinds) {
         EXPECT_GT(exactKinds[static_cast<int>(kind)], 0) << planKindName(kind);
     }
     EXPECT_GT(scaledUp, 0);
-    EXPECT_GT(byLowNibble, 0);
+    EXPECT_GT(shiftedKeys, 0);
 }
 
 #if VEILWASH_X86
@@ -190,7 +189,7 @@ RowKernel levelKernel(Simd s) {
 
 // Exactness cannot show a plan sent to a dearer kernel than the costs name:
 // 1/49 needs one patch, 5/39 and 5/12 several, all of them rounded up; 3/11
-// needs eight, or fifteen rounded up, which only the low nibble tells apart.
+// needs eight, or fifteen rounded up, which only bits 2 to 5 tell apart.
 TEST(Kernels, PlansTakeTheKindTheCostRuleNames) {
     for (Simd level : {Simd::None, Simd::Sse2, Simd::Ssse3, Simd::Avx2}) {
         for (bool alpha : {false, true}) {
@@ -212,7 +211,7 @@ TEST(Kernels, PlansTakeTheKindTheCostRuleNames) {
                     }
                 };
                 consider(true, c.patched[patched.patches], PlanKind::ScalePatched);
-                consider(lookupable, c.lookupPatched[static_cast<int>(looked.lookupKey)],
+                consider(lookupable, c.lookupPatched[looked.lookupShift > 0 ? 1 : 0],
                          PlanKind::ScaleLookupPatched);
                 consider(true, c.roundedUp, PlanKind::ScaleRoundedUp);
                 const FadePlan plan = makePlan(f, alpha, level);
@@ -220,7 +219,7 @@ TEST(Kernels, PlansTakeTheKindTheCostRuleNames) {
                     << levelName(level) << " " << f << ": " << planKindName(plan.kind);
                 if (f == 3.0 / 11.0) {
                     ASSERT_TRUE(lookupable);
-                    EXPECT_EQ(looked.lookupKey, FadePlan::LookupKey::LowNibbleByHalf);
+                    EXPECT_EQ(looked.lookupShift, 2);
                 }
 #if VEILWASH_X86
                 const RowKernel expected =
@@ -236,18 +235,17 @@ TEST(Kernels, PlansTakeTheKindTheCostRuleNames) {
 // costs least, where a level without a byte lookup has no lookup kind, and
 // the table only where no vector kind is cheaper.
 TEST(Kernels, TheCheapestExactKindWins) {
-    using Key = FadePlan::LookupKey;
     for (Simd level : {Simd::None, Simd::Sse2, Simd::Ssse3, Simd::Avx2}) {
         for (bool alpha : {false, true}) {
             const KernelCosts c = kernelCosts(level, alpha);
             for (int p = 0; p <= FadePlan::kMaxPatches + 1; ++p) {
                 for (bool lookup : {false, true}) {
-                    for (Key key : {Key::HighNibble, Key::LowNibbleByHalf}) {
+                    for (int shift = 0; shift <= FadePlan::kMaxLookupShift; ++shift) {
                         for (bool roundedUp : {false, true}) {
                             ExactFits fits;
                             fits.patches = p;
                             fits.lookup = lookup;
-                            fits.key = key;
+                            fits.lookupShift = shift;
                             fits.roundedUp = roundedUp;
                             // Each exact kind and its cost.
                             std::vector<std::pair<PlanKind, double>> exact = {
@@ -258,7 +256,7 @@ TEST(Kernels, TheCheapestExactKindWins) {
                             }
                             if (lookup && p > 0) {
                                 exact.push_back({PlanKind::ScaleLookupPatched,
-                                                 c.lookupPatched[static_cast<int>(key)]});
+                                                 c.lookupPatched[shift > 0 ? 1 : 0]});
                             }
                             if (roundedUp) exact.push_back({PlanKind::ScaleRoundedUp, c.roundedUp});
                             const PlanKind chosen = cheapestKind(level, alpha, fits);

@@ -10,8 +10,8 @@ constexpr double kNever = 1e9;
 // of an AMD EPYC (Zen 3): natively, and for 32-bit code, which has eight
 // vector registers, the 32-bit DLL's timing program under Wine. A run moves
 // each figure by up to a third; what matters is where patches give way to a
-// lookup or the table. One patch and the high nibble's lookup cost the same
-// within that: either serves.
+// lookup or the table. One patch and a lookup may cost the same within
+// that: either serves.
 #if defined(__i386__)
 constexpr KernelCosts kCosts[3][2] = {
     // SSE2: colour, alpha
@@ -102,7 +102,7 @@ PlanKind cheapestKind(Simd simd, bool alphaOnly, const ExactFits& fits) {
         consider(true, c.patched[fits.patches],
                  fits.patches == 0 ? PlanKind::Scale : PlanKind::ScalePatched);
     }
-    consider(fits.lookup && fits.patches > 0, c.lookupPatched[static_cast<int>(fits.key)],
+    consider(fits.lookup && fits.patches > 0, c.lookupPatched[fits.lookupShift > 0 ? 1 : 0],
              PlanKind::ScaleLookupPatched);
     consider(fits.roundedUp, c.roundedUp, PlanKind::ScaleRoundedUp);
     return best;

@@ -10,7 +10,7 @@ namespace veilwash {
 // A 1920x1080 frame through each kernel, as a multiple of a memcpy of it, the
 // medians of the benchmark's cost rows (bench/, "kernel costs"): Scale and
 // ScalePatched by patch count (patched[0] is Scale), the rounded-up set, the
-// table, and ScaleLookupPatched by its key.
+// table, and ScaleLookupPatched with its key unshifted and shifted.
 struct KernelCosts {
     double patched[FadePlan::kMaxPatches + 1];
     double roundedUp, table;
@@ -23,9 +23,10 @@ struct ExactFits {
     // The fewest patches of one delta; more than FadePlan::kMaxPatches when
     // too many.
     int patches = FadePlan::kMaxPatches + 1;
-    // A fit of one delta whose values a lookup key tells apart, and its key.
+    // A fit of one delta whose values a lookup key tells apart, and the
+    // key's shift.
     bool lookup = false;
-    FadePlan::LookupKey key = FadePlan::LookupKey::HighNibble;
+    int lookupShift = 0;
     // A fit whose values are all rounded up.
     bool roundedUp = false;
 };

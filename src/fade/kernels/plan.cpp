@@ -18,10 +18,10 @@ struct Fit {
     int delta = 0;    // theirs, +1 or -1; 0 when they differ otherwise
     std::uint8_t value[FadePlan::kMaxPatches] = {};
     std::uint8_t roundedUp[32] = {};
-    // The values by each lookup key (0: none yet), and whether every key
-    // holds at most one of them.
-    std::uint8_t byHigh[16] = {}, byLow[32] = {};
-    bool highApart = true, lowApart = true;
+    // The values by each lookup key, for every shift (0: none yet), and
+    // whether every key of that shift holds at most one of them.
+    std::uint8_t byKey[FadePlan::kMaxLookupShift + 1][16] = {};
+    bool apart[FadePlan::kMaxLookupShift + 1] = {true, true, true, true, true};
 };
 
 void addToKey(std::uint8_t* slot, std::uint8_t v, bool& apart) {
@@ -46,9 +46,9 @@ Fit fit(const std::uint8_t table[256], std::uint32_t m, int shift) {
         if (f.patches < FadePlan::kMaxPatches) f.value[f.patches] = static_cast<std::uint8_t>(v);
         const std::uint32_t at = 16 * (v / 128) + v % 16;
         f.roundedUp[at] = static_cast<std::uint8_t>(f.roundedUp[at] | (1u << (v / 16 % 8)));
-        const auto value = static_cast<std::uint8_t>(v);
-        addToKey(&f.byHigh[v / 16], value, f.highApart);
-        addToKey(&f.byLow[16 * (v / 128) + v % 16], value, f.lowApart);
+        for (int s = 0; s <= FadePlan::kMaxLookupShift; ++s) {
+            addToKey(&f.byKey[s][(v >> s) % 16], static_cast<std::uint8_t>(v), f.apart[s]);
+        }
         ++f.patches;
     }
     return f;
@@ -64,7 +64,7 @@ struct Candidates {
     bool roundable = false;
     Fit rounded;
     bool lookupable = false;
-    FadePlan::LookupKey key = FadePlan::LookupKey::HighNibble;
+    int lookupShift = 0;
     Fit lookedUp;
 };
 
@@ -101,13 +101,15 @@ Candidates candidates(double factor, bool alphaOnly) {
             c.patchable = true;
             c.fewest = f;
         }
-        // The high nibble's single lookup before the low nibble's two.
-        const bool byHigh = f.highApart, byLow = f.lowApart && !byHigh;
-        if (f.patches > 0 && f.delta != 0 && (byHigh || byLow) &&
-            (!c.lookupable || (byHigh && c.key != FadePlan::LookupKey::HighNibble))) {
-            c.lookupable = true;
-            c.key = byHigh ? FadePlan::LookupKey::HighNibble : FadePlan::LookupKey::LowNibbleByHalf;
-            c.lookedUp = f;
+        // The smallest shift, which an unshifted key is cheapest of all.
+        for (int shift = 0; shift <= FadePlan::kMaxLookupShift; ++shift) {
+            if (f.patches == 0 || f.delta == 0 || !f.apart[shift]) continue;
+            if (!c.lookupable || shift < c.lookupShift) {
+                c.lookupable = true;
+                c.lookupShift = shift;
+                c.lookedUp = f;
+            }
+            break;
         }
         if (!c.roundable && (f.patches == 0 || f.delta == 1)) {
             c.roundable = true;
@@ -144,13 +146,12 @@ bool build(const Candidates& c, PlanKind kind, FadePlan& plan) {
         if (!c.lookupable) return false;
         useMultiplier(plan, c.lookedUp.m, c.shift);
         plan.delta = static_cast<std::int8_t>(c.lookedUp.delta);
-        plan.lookupKey = c.key;
-        const bool high = c.key == FadePlan::LookupKey::HighNibble;
-        const std::uint8_t* byKey = high ? c.lookedUp.byHigh : c.lookedUp.byLow;
-        for (int k = 0; k < (high ? 16 : 32); ++k) {
-            // A value of another key: another high nibble, or another low one.
-            const int elsewhere = high ? ((k + 1) % 16) * 16 + 1 : 128 + (k + 1) % 16;
-            plan.lookupValue[k] = byKey[k] != 0 ? byKey[k] : static_cast<std::uint8_t>(elsewhere);
+        plan.lookupShift = static_cast<std::uint8_t>(c.lookupShift);
+        for (int k = 0; k < 16; ++k) {
+            const std::uint8_t value = c.lookedUp.byKey[c.lookupShift][k];
+            // Else a value of the next key; key 0's is never 0.
+            plan.lookupValue[k] =
+                value != 0 ? value : static_cast<std::uint8_t>(((k + 1) % 16) << c.lookupShift);
         }
         break;
     }
@@ -193,7 +194,7 @@ FadePlan makePlan(double factor, bool alphaOnly, Simd simd) {
     ExactFits fits;
     if (c.patchable) fits.patches = c.fewest.patches;
     fits.lookup = c.lookupable;
-    fits.key = c.key;
+    fits.lookupShift = c.lookupShift;
     fits.roundedUp = c.roundable && c.rounded.patches > 0;
     FadePlan plan;
     if (!build(c, cheapestKind(simd, alphaOnly, fits), plan)) plan = c.plan;

@@ -51,13 +51,13 @@ struct FadePlan {
     std::uint8_t patchValue[kMaxPatches];
 
     // ScaleLookupPatched: the values moved by `delta`, at most one for each
-    // key, so that one or two 16-byte lookups name them all. The key is the
-    // value's high nibble (lookupValue[v / 16]), or its low nibble within
-    // its half (lookupValue[16 * (v / 128) + v % 16]). A key that moves no
-    // value holds a value it can never be, never 0.
-    enum class LookupKey : std::uint8_t { HighNibble, LowNibbleByHalf };
-    LookupKey lookupKey;
-    std::uint8_t lookupValue[32];
+    // key, so that one 16-byte lookup names them all: the key of v is its
+    // nibble from bit `lookupShift` (0 to 4), (v >> lookupShift) % 16, and
+    // lookupValue[key] its value. A key that moves no value holds one of
+    // another key; key 0 never holds 0.
+    static constexpr int kMaxLookupShift = 4;
+    std::uint8_t lookupShift;
+    std::uint8_t lookupValue[16];
 
     // ScaleRoundedUp: the values whose delta is +1, as bits: value v = 16h + l
     // at bit h % 8 of roundedUp[16 * (h / 8) + l], for a byte lookup by the

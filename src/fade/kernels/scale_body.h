@@ -4,8 +4,8 @@
 //   loadU, storeU, stream      unaligned load and store; streaming store (aligned)
 //   set8/16/32                 constants
 //   and_, or_, xor_, andNot    andNot(a, b) is ~a & b
-//   shiftRight16By4/8, shiftLeft16By8, shiftRight32By4/24, shiftLeft32By24,
-//   shiftLeftSame16(v, count)  shifts of each lane
+//   shiftRight16By4/8, shiftLeft16By8, shiftRight32By24, shiftLeft32By24,
+//   shiftLeftSame16, shiftRightSame16/32(v, count)  shifts of each lane
 //   mulHigh16, min16           unsigned 16-bit lanes
 //   eq8/32, add8/32, sub8/32   all ones in each lane of eq's equal lanes
 //   orAnd(o, a1, a2)           o | (a1 & a2)
@@ -25,7 +25,8 @@ struct Constants {
     __m128i count;
     V value[FadePlan::kMaxPatches], value32[FadePlan::kMaxPatches];
     V roundedUpLow, roundedUpHighReversed, bitOf, nibble;
-    V lookupFirst, lookupSecond, topBit;
+    V lookupValue;
+    __m128i lookupCount;
 
     explicit Constants(const FadePlan& plan) {
         multiplier = T::set16(static_cast<short>(plan.multiplier));
@@ -45,9 +46,8 @@ struct Constants {
         if constexpr (T::kLookup) {
             nibble = T::set8(15);
             if (plan.kind == PlanKind::ScaleLookupPatched) {
-                lookupFirst = T::loadDup128(plan.lookupValue);
-                lookupSecond = T::loadDup128(plan.lookupValue + 16);
-                topBit = T::set8(static_cast<char>(0x80));
+                lookupValue = T::loadDup128(plan.lookupValue);
+                lookupCount = _mm_cvtsi32_si128(plan.lookupShift);
             }
             if (plan.kind == PlanKind::ScaleRoundedUp) {
                 static const std::uint8_t kBits[16] = {1, 2, 4, 8, 16, 32, 64, 128,
@@ -68,11 +68,11 @@ struct Constants {
 // A looked-up correction also knows its key and its delta when compiled,
 // which spares a mask where the blend or the lane keeps the other bytes.
 constexpr int kRoundedUp = -1;
-constexpr int lookupCorrection(bool lowKey, bool down) {
-    return -2 - (lowKey ? 2 : 0) - (down ? 1 : 0);
+constexpr int lookupCorrection(bool shifted, bool down) {
+    return -2 - (shifted ? 2 : 0) - (down ? 1 : 0);
 }
 constexpr bool isLookup(int kPatches) { return kPatches <= -2; }
-constexpr bool byHighNibble(int kPatches) { return kPatches == -2 || kPatches == -3; }
+constexpr bool shiftedKey(int kPatches) { return kPatches <= -4; }
 constexpr bool movesDown(int kPatches) { return kPatches == -3 || kPatches == -5; }
 
 // The product of 16-bit lanes that hold one byte value each; v << shift fits
@@ -97,19 +97,17 @@ inline typename T::V roundedUp(typename T::V in, const Constants<T>& c) {
     return T::eq8(T::and_(byte, bit), bit);
 }
 
-// All ones in each byte of `v` that is the value its key names, else 0.
-// `highKey` is the high nibble of each byte, which the caller has cheapest.
-// The low key: the first table answers for values below 128, the second,
-// by the value with its top bit flipped, for the rest, and each lookup gives
-// 0 for the other half.
-template <typename T, int kPatches>
-inline typename T::V lookedUp(typename T::V v, typename T::V highKey, const Constants<T>& c) {
-    if constexpr (byHighNibble(kPatches)) {
-        return T::eq8(v, T::tableLookupBytesOr0(c.lookupFirst, highKey));
-    } else {
-        return T::eq8(v, T::or_(T::tableLookupBytesOr0(c.lookupFirst, v),
-                                T::tableLookupBytesOr0(c.lookupSecond, T::xor_(v, c.topBit))));
+// All ones in each byte of `v` that is the value its key names, else 0. A
+// shifted key shifts the lanes `v` holds its values in, 16 or 32 bits wide:
+// the bits that come in from the next byte are masked off with the rest.
+template <typename T, int kPatches, bool kLanes32>
+inline typename T::V lookedUp(typename T::V v, const Constants<T>& c) {
+    auto key = v;
+    if constexpr (shiftedKey(kPatches)) {
+        key = kLanes32 ? T::shiftRightSame32(v, c.lookupCount)
+                       : T::shiftRightSame16(v, c.lookupCount);
     }
+    return T::eq8(v, T::tableLookupBytesOr0(c.lookupValue, T::and_(key, c.nibble)));
 }
 
 template <typename T, int kPatches, bool kScaleUp>
@@ -134,9 +132,7 @@ inline typename T::V fadeColour(typename T::V in, const Constants<T>& c) {
         out = T::add8(out, T::and_(hit, c.delta));
     }
     if constexpr (isLookup(kPatches)) {
-        const auto highKey =
-            byHighNibble(kPatches) ? T::and_(T::shiftRight16By4(in), c.nibble) : in;
-        const auto hit = lookedUp<T, kPatches>(in, highKey, c);
+        const auto hit = lookedUp<T, kPatches, false>(in, c);
         // Without the blend, hits on alpha must not reach its zero.
         if constexpr (!T::kBlend) {
             out = T::add8(out, T::and_(hit, c.delta));
@@ -174,8 +170,7 @@ inline typename T::V fadeAlpha(typename T::V in, const Constants<T>& c) {
     // In the lane's upper bytes the value is 0, which no key names.
     // A hit is 255 in its lane, -1 or +1 in the low byte that survives.
     if constexpr (isLookup(kPatches)) {
-        const auto highKey = byHighNibble(kPatches) ? T::shiftRight32By4(a) : a;
-        const auto hit = lookedUp<T, kPatches>(a, highKey, c);
+        const auto hit = lookedUp<T, kPatches, true>(a, c);
         out = movesDown(kPatches) ? T::add32(out, hit) : T::sub32(out, hit);
     }
     // Only the low byte of the lane survives the shift: deltas wrap as bytes do.
@@ -230,13 +225,13 @@ std::size_t dispatchPatches(const Constants<T>& c, const FadePlan& plan, const s
 }
 
 // The loop of a looked-up plan's delta.
-template <typename T, bool kStream, bool kLowKey>
+template <typename T, bool kStream, bool kShifted>
 std::size_t dispatchLookup(const Constants<T>& c, const FadePlan& plan, const std::uint8_t* src,
                            std::uint8_t* dst, std::size_t bytes) {
     if (plan.delta < 0) {
-        return dispatchMode<T, lookupCorrection(kLowKey, true), kStream>(c, plan, src, dst, bytes);
+        return dispatchMode<T, lookupCorrection(kShifted, true), kStream>(c, plan, src, dst, bytes);
     }
-    return dispatchMode<T, lookupCorrection(kLowKey, false), kStream>(c, plan, src, dst, bytes);
+    return dispatchMode<T, lookupCorrection(kShifted, false), kStream>(c, plan, src, dst, bytes);
 }
 
 // The loop of this plan's kind; 0 bytes done for a kind this level has no
@@ -251,7 +246,7 @@ std::size_t dispatch(const Constants<T>& c, const FadePlan& plan, const std::uin
         return dispatchPatches<T, kStream>(c, plan, src, dst, bytes);
     case PlanKind::ScaleLookupPatched:
         if constexpr (T::kLookup) {
-            return plan.lookupKey == FadePlan::LookupKey::LowNibbleByHalf
+            return plan.lookupShift > 0
                        ? dispatchLookup<T, kStream, true>(c, plan, src, dst, bytes)
                        : dispatchLookup<T, kStream, false>(c, plan, src, dst, bytes);
         }

@@ -20,7 +20,8 @@ struct Sse2 {
     static V shiftRight16By4(V a) { return _mm_srli_epi16(a, 4); }
     static V shiftRight16By8(V a) { return _mm_srli_epi16(a, 8); }
     static V shiftLeft16By8(V a) { return _mm_slli_epi16(a, 8); }
-    static V shiftRight32By4(V a) { return _mm_srli_epi32(a, 4); }
+    static V shiftRightSame16(V a, __m128i count) { return _mm_srl_epi16(a, count); }
+    static V shiftRightSame32(V a, __m128i count) { return _mm_srl_epi32(a, count); }
     static V shiftRight32By24(V a) { return _mm_srli_epi32(a, 24); }
     static V shiftLeft32By24(V a) { return _mm_slli_epi32(a, 24); }
     static V shiftLeftSame16(V a, __m128i count) { return _mm_sll_epi16(a, count); }
