@@ -167,8 +167,8 @@ inline typename T::V fadeAlpha(typename T::V in, const Constants<T>& c) {
         for (int p = 1; p < kPatches; ++p) hit = T::or_(hit, T::eq32(a, c.value32[p]));
         out = T::add32(out, T::and_(hit, c.delta32));
     }
-    // In the lane's upper bytes the value is 0, which no key names.
-    // A hit is 255 in its lane, -1 or +1 in the low byte that survives.
+    // The lane's upper bytes hold 0, which key 0 never names, so a hit is
+    // 255 in its lane: -1 or +1 in the low byte that survives.
     if constexpr (isLookup(kPatches)) {
         const auto hit = lookedUp<T, kPatches, true>(a, c);
         out = movesDown(kPatches) ? T::add32(out, hit) : T::sub32(out, hit);
