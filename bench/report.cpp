@@ -33,8 +33,8 @@ double ratio(const Workload::Pair& p) { return p.memcpy > 0.0 ? p.module / p.mem
 std::string kindText(const veilwash::FadePlan& plan) {
     std::string text = veilwash::planKindName(plan.kind);
     if (plan.kind == veilwash::PlanKind::ScalePatched) text += " " + std::to_string(plan.patches);
-    if (plan.kind == veilwash::PlanKind::ScaleLookupPatched) {
-        if (plan.lookupShift > 0) text += " >> " + std::to_string(plan.lookupShift);
+    if (plan.kind == veilwash::PlanKind::ScaleLookupPatched && plan.lookupShift > 0) {
+        text += " >> " + std::to_string(plan.lookupShift);
     }
     return text;
 }
@@ -136,7 +136,8 @@ void printCosts(const std::vector<CoreCase>& cases, const std::vector<Workload::
                     run.patched[c.plan.patches] = ratio(medians[i]);
                     break;
                 case veilwash::PlanKind::ScaleLookupPatched:
-                    run.lookupPatched[c.plan.lookupShift > 0 ? 1 : 0] = ratio(medians[i]);
+                    run.lookupPatched[veilwash::lookupCostIndex(c.plan.lookupShift)] =
+                        ratio(medians[i]);
                     break;
                 case veilwash::PlanKind::ScaleRoundedUp:
                     run.roundedUp = ratio(medians[i]);

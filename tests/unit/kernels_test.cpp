@@ -201,19 +201,13 @@ TEST(Kernels, PlansTakeTheKindTheCostRuleNames) {
                 const FadePlan looked =
                     makePlanOfKind(f, alpha, PlanKind::ScaleLookupPatched, lookupable);
                 ASSERT_TRUE(patchable && roundable) << f;
-                const KernelCosts c = kernelCosts(level, alpha);
-                PlanKind cheapest = PlanKind::Table;
-                double cost = c.table;
-                const auto consider = [&](bool exact, double kindCost, PlanKind kind) {
-                    if (exact && kindCost < cost) {
-                        cost = kindCost;
-                        cheapest = kind;
-                    }
-                };
-                consider(true, c.patched[patched.patches], PlanKind::ScalePatched);
-                consider(lookupable, c.lookupPatched[looked.lookupShift > 0 ? 1 : 0],
-                         PlanKind::ScaleLookupPatched);
-                consider(true, c.roundedUp, PlanKind::ScaleRoundedUp);
+                // The fits each kind found, through the rule TheCheapestExactKindWins holds.
+                ExactFits fits;
+                fits.patches = patched.patches;
+                fits.lookup = lookupable;
+                fits.lookupShift = looked.lookupShift;
+                fits.roundedUp = roundable;
+                const PlanKind cheapest = cheapestKind(level, alpha, fits);
                 const FadePlan plan = makePlan(f, alpha, level);
                 EXPECT_EQ(plan.kind, cheapest)
                     << levelName(level) << " " << f << ": " << planKindName(plan.kind);
@@ -256,7 +250,7 @@ TEST(Kernels, TheCheapestExactKindWins) {
                             }
                             if (lookup && p > 0) {
                                 exact.push_back({PlanKind::ScaleLookupPatched,
-                                                 c.lookupPatched[shift > 0 ? 1 : 0]});
+                                                 c.lookupPatched[lookupCostIndex(shift)]});
                             }
                             if (roundedUp) exact.push_back({PlanKind::ScaleRoundedUp, c.roundedUp});
                             const PlanKind chosen = cheapestKind(level, alpha, fits);

@@ -102,7 +102,7 @@ PlanKind cheapestKind(Simd simd, bool alphaOnly, const ExactFits& fits) {
         consider(true, c.patched[fits.patches],
                  fits.patches == 0 ? PlanKind::Scale : PlanKind::ScalePatched);
     }
-    consider(fits.lookup && fits.patches > 0, c.lookupPatched[fits.lookupShift > 0 ? 1 : 0],
+    consider(fits.lookup && fits.patches > 0, c.lookupPatched[lookupCostIndex(fits.lookupShift)],
              PlanKind::ScaleLookupPatched);
     consider(fits.roundedUp, c.roundedUp, PlanKind::ScaleRoundedUp);
     return best;

@@ -18,6 +18,10 @@ struct KernelCosts {
 };
 KernelCosts kernelCosts(Simd simd, bool alphaOnly);
 
+// Where in lookupPatched a lookup of this key's shift is: shifted keys pay
+// for the shift.
+inline int lookupCostIndex(int lookupShift) { return lookupShift > 0 ? 1 : 0; }
+
 // Which vector kinds the product can be made exact with, for one factor.
 struct ExactFits {
     // The fewest patches of one delta; more than FadePlan::kMaxPatches when

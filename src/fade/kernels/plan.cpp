@@ -101,15 +101,15 @@ Candidates candidates(double factor, bool alphaOnly) {
             c.patchable = true;
             c.fewest = f;
         }
-        // The smallest shift, which an unshifted key is cheapest of all.
-        for (int shift = 0; shift <= FadePlan::kMaxLookupShift; ++shift) {
-            if (f.patches == 0 || f.delta == 0 || !f.apart[shift]) continue;
-            if (!c.lookupable || shift < c.lookupShift) {
+        // The smallest shift that tells the values apart: unshifted is cheapest.
+        if (f.patches > 0 && f.delta != 0) {
+            int shift = 0;
+            while (shift <= FadePlan::kMaxLookupShift && !f.apart[shift]) ++shift;
+            if (shift <= FadePlan::kMaxLookupShift && (!c.lookupable || shift < c.lookupShift)) {
                 c.lookupable = true;
                 c.lookupShift = shift;
                 c.lookedUp = f;
             }
-            break;
         }
         if (!c.roundable && (f.patches == 0 || f.delta == 1)) {
             c.roundable = true;

@@ -71,9 +71,11 @@ constexpr int kRoundedUp = -1;
 constexpr int lookupCorrection(bool shifted, bool down) {
     return -2 - (shifted ? 2 : 0) - (down ? 1 : 0);
 }
-constexpr bool isLookup(int kPatches) { return kPatches <= -2; }
-constexpr bool shiftedKey(int kPatches) { return kPatches <= -4; }
-constexpr bool movesDown(int kPatches) { return kPatches == -3 || kPatches == -5; }
+constexpr bool isLookup(int kPatches) { return kPatches <= lookupCorrection(false, false); }
+constexpr bool shiftedKey(int kPatches) { return kPatches <= lookupCorrection(true, false); }
+constexpr bool movesDown(int kPatches) {
+    return kPatches == lookupCorrection(false, true) || kPatches == lookupCorrection(true, true);
+}
 
 // The product of 16-bit lanes that hold one byte value each; v << shift fits
 // 16 bits, and a factor above 1 is capped at 255.
