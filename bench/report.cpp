@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "fade/kernels/cost.h"
+#include "core/kernels/cost.h"
 
 namespace vwbench {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <tuple>
 
-#include "fade/fade_image.h"
-#include "fade/fade_math.h"
+#include "core/fade_image.h"
+#include "core/fade_math.h"
 
 namespace vwbench {
 

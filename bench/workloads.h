@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fade/kernels/cpu.h"
-#include "fade/kernels/plan.h"
+#include "core/kernels/cpu.h"
+#include "core/kernels/plan.h"
 #include "support/module.h"
 
 namespace vwbench {

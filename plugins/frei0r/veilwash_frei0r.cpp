@@ -17,11 +17,11 @@ extern "C" {
 #  include <xmmintrin.h>
 #endif
 
-#include "config/text_numbers.h"
-#include "fade/fade_image.h"
-#include "fade/fade_math.h"
-#include "fade/kernels/cpu.h"
-#include "fade/kernels/plan.h"
+#include "core/text_numbers.h"
+#include "core/fade_image.h"
+#include "core/fade_math.h"
+#include "core/kernels/cpu.h"
+#include "core/kernels/plan.h"
 #include "veilwash.h"
 
 namespace {

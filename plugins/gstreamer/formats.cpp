@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "fade/fade_image.h"
-#include "fade/kernels/plan.h"
+#include "core/fade_image.h"
+#include "core/kernels/plan.h"
 #include "yuv_layouts.h"
 
 namespace vwgst {

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "fade/kernels/cpu.h"
+#include "core/kernels/cpu.h"
 
 namespace vwgst {
 

@@ -11,8 +11,8 @@
 #  include <sanitizer/tsan_interface.h>
 #endif
 
-#include "fade/fade_math.h"
-#include "fade/kernels/cpu.h"
+#include "core/fade_math.h"
+#include "core/kernels/cpu.h"
 #include "formats.h"
 #include "veilwash.h"
 

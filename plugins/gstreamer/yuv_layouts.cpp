@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fade/kernels/yuv_plan.h"
-#include "fade/yuv_image.h"
+#include "core/kernels/yuv_plan.h"
+#include "core/yuv_image.h"
 
 namespace vwgst {
 namespace {

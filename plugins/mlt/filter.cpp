@@ -2,7 +2,7 @@
 // frame in whatever format the pipeline asks for, never converted.
 #include "filter.h"
 
-#include "fade/fade_math.h"
+#include "core/fade_math.h"
 #include "frame_fade.h"
 
 namespace vwmlt {

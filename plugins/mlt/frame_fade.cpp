@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "fade/fade_image.h"
-#include "fade/kernels/cpu.h"
-#include "fade/kernels/plan.h"
-#include "fade/yuv_image.h"
+#include "core/fade_image.h"
+#include "core/kernels/cpu.h"
+#include "core/kernels/plan.h"
+#include "core/yuv_image.h"
 
 namespace vwmlt {
 namespace {

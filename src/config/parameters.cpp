@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "config/text_numbers.h"
+#include "core/text_numbers.h"
 
 namespace veilwash {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "fade/fade_image.h"
-#include "fade/fade_math.h"
+#include "core/fade_image.h"
+#include "core/fade_math.h"
 #include "fade/frame_buffer.h"
 #include "interface/last_error.h"
 #include "interface/messages.h"

@@ -7,7 +7,7 @@
 #include "config/parameters.h"
 #include "fade/binding.h"
 #include "fade/frame_buffer.h"
-#include "fade/kernels/cpu.h"
+#include "core/kernels/cpu.h"
 #include "fade/render.h"
 #include "interface/export.h"
 #include "interface/info_store.h"

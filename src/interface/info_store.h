@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "fade/kernels/plan.h"
+#include "core/kernels/plan.h"
 #include "veilwash.h"
 
 enum : std::size_t { kErrorTextSize = VEILWASH_ERROR_TEXT_SIZE };

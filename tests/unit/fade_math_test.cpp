@@ -6,7 +6,7 @@
 #include <iterator>
 #include <limits>
 
-#include "fade/fade_math.h"
+#include "core/fade_math.h"
 #include "support/worked_examples.h"
 
 using veilwash::fadeFactor;

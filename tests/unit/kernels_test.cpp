@@ -9,13 +9,13 @@
 #include <random>
 #include <vector>
 
-#include "fade/fade_math.h"
-#include "fade/kernels/cost.h"
-#include "fade/kernels/cpu.h"
-#include "fade/kernels/kernels.h"
-#include "fade/kernels/plan.h"
-#include "fade/kernels/select.h"
-#include "fade/kernels/store_policy.h"
+#include "core/fade_math.h"
+#include "core/kernels/cost.h"
+#include "core/kernels/cpu.h"
+#include "core/kernels/kernels.h"
+#include "core/kernels/plan.h"
+#include "core/kernels/select.h"
+#include "core/kernels/store_policy.h"
 
 using namespace veilwash;
 

@@ -6,11 +6,11 @@
 #include <limits>
 #include <vector>
 
-#include "fade/fade_math.h"
-#include "fade/kernels/cpu.h"
-#include "fade/kernels/plan.h"
-#include "fade/yuv_image.h"
-#include "fade/yuv_math.h"
+#include "core/fade_math.h"
+#include "core/kernels/cpu.h"
+#include "core/kernels/plan.h"
+#include "core/yuv_image.h"
+#include "core/yuv_math.h"
 
 using namespace veilwash;
 

@@ -1,6 +1,6 @@
-#include "fade/kernels/yuv_plan.h"
+#include "core/kernels/yuv_plan.h"
 
-#include "fade/fade_math.h"
+#include "core/fade_math.h"
 
 namespace veilwash {
 namespace {

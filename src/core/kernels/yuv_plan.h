@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "fade/kernels/plan.h"
-#include "fade/yuv_math.h"
+#include "core/kernels/plan.h"
+#include "core/yuv_math.h"
 
 namespace veilwash {
 

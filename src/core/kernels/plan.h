@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fade/kernels/cpu.h"
+#include "core/kernels/cpu.h"
 
 namespace veilwash {
 

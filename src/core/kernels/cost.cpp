@@ -1,4 +1,4 @@
-#include "fade/kernels/cost.h"
+#include "core/kernels/cost.h"
 
 namespace veilwash {
 namespace {

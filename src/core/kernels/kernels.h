@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fade/kernels/plan.h"
-#include "fade/kernels/store_policy.h"
+#include "core/kernels/plan.h"
+#include "core/kernels/store_policy.h"
 
 namespace veilwash {
 

@@ -1,10 +1,10 @@
-#include "fade/kernels/plan.h"
+#include "core/kernels/plan.h"
 
 #include <cstring>
 #include <initializer_list>
 
-#include "fade/fade_math.h"
-#include "fade/kernels/cost.h"
+#include "core/fade_math.h"
+#include "core/kernels/cost.h"
 
 namespace veilwash {
 namespace {

@@ -1,4 +1,4 @@
-#include "fade/kernels/cpu.h"
+#include "core/kernels/cpu.h"
 
 #if VEILWASH_X86
 #  include <cpuid.h>

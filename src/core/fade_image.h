@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fade/kernels/cpu.h"
-#include "fade/kernels/plan.h"
+#include "core/kernels/cpu.h"
+#include "core/kernels/plan.h"
 
 namespace veilwash {
 

@@ -2,15 +2,15 @@
 // This file alone is compiled for AVX2 and shares no inline function.
 #include <immintrin.h>
 
-#include "fade/kernels/kernels.h"
-#include "fade/kernels/yuv_rows.h"
+#include "core/kernels/kernels.h"
+#include "core/kernels/yuv_rows.h"
 
 namespace veilwash {
 namespace {
 
-#include "fade/kernels/avx2_traits.h"
+#include "core/kernels/avx2_traits.h"
 
-#include "fade/kernels/yuv_body.h"
+#include "core/kernels/yuv_body.h"
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 // The row kernel of a plan's kind on this processor's level.
 #pragma once
 
-#include "fade/kernels/cpu.h"
-#include "fade/kernels/kernels.h"
+#include "core/kernels/cpu.h"
+#include "core/kernels/kernels.h"
 
 namespace veilwash {
 

@@ -1,7 +1,7 @@
-#include "fade/fade_image.h"
+#include "core/fade_image.h"
 
-#include "fade/kernels/select.h"
-#include "fade/row_at.h"
+#include "core/kernels/select.h"
+#include "core/row_at.h"
 
 namespace veilwash {
 

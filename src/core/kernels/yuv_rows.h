@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fade/kernels/cpu.h"
-#include "fade/kernels/yuv_plan.h"
+#include "core/kernels/cpu.h"
+#include "core/kernels/yuv_plan.h"
 
 namespace veilwash {
 

@@ -1,7 +1,7 @@
 // The baseline kernel, compiled for every processor.
 #include <cstring>
 
-#include "fade/kernels/kernels.h"
+#include "core/kernels/kernels.h"
 
 namespace veilwash {
 

@@ -1,4 +1,4 @@
-#include "fade/kernels/select.h"
+#include "core/kernels/select.h"
 
 namespace veilwash {
 

@@ -1,4 +1,4 @@
-#include "config/text_numbers.h"
+#include "core/text_numbers.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,5 @@
 // The baseline YUV kernel, for every processor, and the choice of kernel.
-#include "fade/kernels/yuv_rows.h"
+#include "core/kernels/yuv_rows.h"
 
 namespace veilwash {
 namespace {

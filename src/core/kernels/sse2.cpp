@@ -3,14 +3,14 @@
 
 #include <cstring>
 
-#include "fade/kernels/kernels.h"
+#include "core/kernels/kernels.h"
 
 namespace veilwash {
 namespace {
 
-#include "fade/kernels/sse2_traits.h"
+#include "core/kernels/sse2_traits.h"
 
-#include "fade/kernels/scale_body.h"
+#include "core/kernels/scale_body.h"
 
 }  // namespace
 

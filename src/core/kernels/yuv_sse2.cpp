@@ -1,15 +1,15 @@
 // The YUV vector kernel of every x86 build: 16 bytes a step.
 #include <emmintrin.h>
 
-#include "fade/kernels/kernels.h"
-#include "fade/kernels/yuv_rows.h"
+#include "core/kernels/kernels.h"
+#include "core/kernels/yuv_rows.h"
 
 namespace veilwash {
 namespace {
 
-#include "fade/kernels/sse2_traits.h"
+#include "core/kernels/sse2_traits.h"
 
-#include "fade/kernels/yuv_body.h"
+#include "core/kernels/yuv_body.h"
 
 }  // namespace
 

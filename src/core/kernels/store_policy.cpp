@@ -1,4 +1,4 @@
-#include "fade/kernels/store_policy.h"
+#include "core/kernels/store_policy.h"
 
 #if VEILWASH_X86
 #  include <emmintrin.h>

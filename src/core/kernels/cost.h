@@ -2,8 +2,8 @@
 // cheapest exact one for a plan.
 #pragma once
 
-#include "fade/kernels/cpu.h"
-#include "fade/kernels/plan.h"
+#include "core/kernels/cpu.h"
+#include "core/kernels/plan.h"
 
 namespace veilwash {
 

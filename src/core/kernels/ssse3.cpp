@@ -6,12 +6,12 @@
 
 #include <cstring>
 
-#include "fade/kernels/kernels.h"
+#include "core/kernels/kernels.h"
 
 namespace veilwash {
 namespace {
 
-#include "fade/kernels/sse2_traits.h"
+#include "core/kernels/sse2_traits.h"
 
 struct Ssse3 : Sse2 {
     static constexpr bool kLookup = true;
@@ -21,7 +21,7 @@ struct Ssse3 : Sse2 {
     static V tableLookupBytesOr0(V table, V index) { return _mm_shuffle_epi8(table, index); }
 };
 
-#include "fade/kernels/scale_body.h"
+#include "core/kernels/scale_body.h"
 
 }  // namespace
 

@@ -1,9 +1,9 @@
-#include "fade/yuv_image.h"
+#include "core/yuv_image.h"
 
 #include <cstring>
 
-#include "fade/kernels/yuv_rows.h"
-#include "fade/row_at.h"
+#include "core/kernels/yuv_rows.h"
+#include "core/row_at.h"
 
 namespace veilwash {
 namespace {
