@@ -13,8 +13,9 @@ source "$src/tests/support/readme_row.sh"
 clips=(ffmpeg-fade-in.mp4 melt-fade-out.mp4 gst-fade-in.ogv pyav-fade-in.mp4 testsrc-fade-in.mp4)
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 ln -s "$src/examples" examples
-# The indented lines after "as written", up to the next paragraph.
-awk '/as written/ { inside = 1; started = 0; next }
+# The indented lines after "as written" (not "was written"), up to the
+# next paragraph.
+awk '/(^|[^a-z])as written/ { inside = 1; started = 0; next }
      inside && /^    / { sub(/^    /, ""); print; started = 1; next }
      inside && started && /^[^ ]/ { inside = 0 }' "$src/docs/frei0r.md" >commands.sh
 readme_row_command "$src/README.md" docs/frei0r.md >>commands.sh
