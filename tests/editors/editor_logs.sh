@@ -29,7 +29,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # tool bar; once Qt logs one of its buttons, the log holds every verdict on
 # them. (The main window is no mark: without frei0r plug-ins Kdenlive opens
 # its configuration wizard instead.) INSTALL is "prefix" (PREFIX named by
-# XDG_DATA_DIRS and FREI0R_PATH) or "per-user" (the README's install
+# XDG_DATA_DIRS and FREI0R_PATH) or "per-user" (docs/editors.md's install
 # without root: a module folder of links in ~/.local/lib/mlt-7, the frei0r
 # plug-in in ~/.frei0r-1/lib, and Kdenlive's user data folder); PLUGIN is
 # "with" or "without" the service.
@@ -44,7 +44,7 @@ kdenlive_run() {
   else
     export XDG_DATA_DIRS=/usr/share
     unset FREI0R_PATH XDG_DATA_HOME
-    # The README's install for one user, without root.
+    # docs/editors.md's install for one user, without root.
     export MLT_REPOSITORY=$HOME/.local/lib/mlt-7
     mkdir -p "$HOME/.frei0r-1/lib" "$HOME/.local/share/kdenlive/effects"
     cp "$prefix/lib/frei0r-1/veilwash.so" "$HOME/.frei0r-1/lib/"
