@@ -11,7 +11,7 @@ namespace {
 
 // Four bytes a pixel, the colour in bytes 0 to 2 and alpha in byte 3: the
 // module's own layout, whatever order the colours come in.
-void fadeColourAlpha(GstVideoFrame* frame, const Fade& fade) {
+void fadeColourAlpha(GstVideoFrame* frame, const FrameFade& fade) {
     const veilwash::FadePlan plan = veilwash::makePlan(fade.factor, fade.alpha, fade.simd);
     auto* pixels = static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0));
     const std::ptrdiff_t stride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0);
@@ -20,7 +20,7 @@ void fadeColourAlpha(GstVideoFrame* frame, const Fade& fade) {
 }
 
 // Byte 3 is padding: an alpha fade leaves the frame as it is.
-void fadeColourPadding(GstVideoFrame* frame, const Fade& fade) {
+void fadeColourPadding(GstVideoFrame* frame, const FrameFade& fade) {
     if (!fade.alpha) {
         fadeColourAlpha(frame, fade);
     }

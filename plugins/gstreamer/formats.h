@@ -12,7 +12,7 @@
 namespace vwgst {
 
 // One frame's fade: the factor from the time, and what it scales.
-struct Fade {
+struct FrameFade {
     double factor;
     bool alpha;
     veilwash::Simd simd;
@@ -21,7 +21,7 @@ struct Fade {
 struct Format {
     GstVideoFormat format;
     // Fades the mapped frame in place.
-    void (*fade)(GstVideoFrame* frame, const Fade& fade);
+    void (*fade)(GstVideoFrame* frame, const FrameFade& fade);
 };
 
 // The row for `format`, or null if the element does not take it.

@@ -167,7 +167,7 @@ GstFlowReturn transformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
     lock(vw);
     const Settings settings = vw->settings;
     unlock(vw);
-    const vwgst::Fade fade{factorAt(settings, sign > 0, streamTime), settings.alpha, vw->simd};
+    const vwgst::FrameFade fade{factorAt(settings, sign > 0, streamTime), settings.alpha, vw->simd};
     vw->format->fade(frame, fade);
     return GST_FLOW_OK;
 }

@@ -21,7 +21,7 @@ struct PlaneOf {
 };
 
 template <std::size_t N>
-void fadePlanes(GstVideoFrame* frame, const Fade& fade, const PlaneOf (&planes)[N]) {
+void fadePlanes(GstVideoFrame* frame, const FrameFade& fade, const PlaneOf (&planes)[N]) {
     const bool full = GST_VIDEO_INFO_COLORIMETRY(&frame->info).range == GST_VIDEO_COLOR_RANGE_0_255;
     const veilwash::YuvPlan plan = veilwash::makeYuvPlan(
         fade.factor, full ? veilwash::YuvRange::Full : veilwash::YuvRange::Limited, fade.alpha);
@@ -38,14 +38,14 @@ void fadePlanes(GstVideoFrame* frame, const Fade& fade, const PlaneOf (&planes)[
 
 }  // namespace
 
-void fadeI420(GstVideoFrame* frame, const Fade& fade) {
+void fadeI420(GstVideoFrame* frame, const FrameFade& fade) {
     static const PlaneOf planes[] = {{0, 0, veilwash::kLumaPlane},
                                      {1, 1, veilwash::kChromaPlane},
                                      {2, 2, veilwash::kChromaPlane}};
     fadePlanes(frame, fade, planes);
 }
 
-void fadeA420(GstVideoFrame* frame, const Fade& fade) {
+void fadeA420(GstVideoFrame* frame, const FrameFade& fade) {
     static const PlaneOf planes[] = {{0, 0, veilwash::kLumaPlane},
                                      {1, 1, veilwash::kChromaPlane},
                                      {2, 2, veilwash::kChromaPlane},
@@ -53,22 +53,22 @@ void fadeA420(GstVideoFrame* frame, const Fade& fade) {
     fadePlanes(frame, fade, planes);
 }
 
-void fadeNv12(GstVideoFrame* frame, const Fade& fade) {
+void fadeNv12(GstVideoFrame* frame, const FrameFade& fade) {
     static const PlaneOf planes[] = {{0, 0, veilwash::kLumaPlane}, {1, 1, veilwash::kChromaPlane}};
     fadePlanes(frame, fade, planes);
 }
 
-void fadeYuy2(GstVideoFrame* frame, const Fade& fade) {
+void fadeYuy2(GstVideoFrame* frame, const FrameFade& fade) {
     static const PlaneOf planes[] = {{0, 1, veilwash::kYuyv}};
     fadePlanes(frame, fade, planes);
 }
 
-void fadeUyvy(GstVideoFrame* frame, const Fade& fade) {
+void fadeUyvy(GstVideoFrame* frame, const FrameFade& fade) {
     static const PlaneOf planes[] = {{0, 1, veilwash::kUyvy}};
     fadePlanes(frame, fade, planes);
 }
 
-void fadeAyuv(GstVideoFrame* frame, const Fade& fade) {
+void fadeAyuv(GstVideoFrame* frame, const FrameFade& fade) {
     static const PlaneOf planes[] = {{0, 0, veilwash::kAyuv}};
     fadePlanes(frame, fade, planes);
 }

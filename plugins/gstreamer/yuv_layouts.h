@@ -9,11 +9,11 @@
 
 namespace vwgst {
 
-void fadeI420(GstVideoFrame* frame, const Fade& fade);  // Y, U, V planes
-void fadeA420(GstVideoFrame* frame, const Fade& fade);  // Y, U, V, A planes
-void fadeNv12(GstVideoFrame* frame, const Fade& fade);  // Y, then U and V interleaved
-void fadeYuy2(GstVideoFrame* frame, const Fade& fade);  // Y U Y V
-void fadeUyvy(GstVideoFrame* frame, const Fade& fade);  // U Y V Y
-void fadeAyuv(GstVideoFrame* frame, const Fade& fade);  // A Y U V
+void fadeI420(GstVideoFrame* frame, const FrameFade& fade);  // Y, U, V planes
+void fadeA420(GstVideoFrame* frame, const FrameFade& fade);  // Y, U, V, A planes
+void fadeNv12(GstVideoFrame* frame, const FrameFade& fade);  // Y, then U and V interleaved
+void fadeYuy2(GstVideoFrame* frame, const FrameFade& fade);  // Y U Y V
+void fadeUyvy(GstVideoFrame* frame, const FrameFade& fade);  // U Y V Y
+void fadeAyuv(GstVideoFrame* frame, const FrameFade& fade);  // A Y U V
 
 }  // namespace vwgst
