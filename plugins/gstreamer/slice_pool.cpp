@@ -28,20 +28,28 @@ SlicePool::~SlicePool() {
     }
 }
 
-void SlicePool::run(Work work, void* context, int count) {
-    if (count > threads()) {
-        count = threads();
+void SlicePool::take(Work work, void* context, int count) {
+    for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < count;
+         i = next_.fetch_add(1, std::memory_order_relaxed)) {
+        work(context, i, count);
     }
+}
+
+void SlicePool::run(Work work, void* context, int count) {
+    // The pool's threads that have a slice to take, at most.
+    const int helpers = count - 1 < threads() - 1 ? count - 1 : threads() - 1;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         work_ = work;
         context_ = context;
         count_ = count;
-        pending_ = count - 1;
+        helpers_ = helpers;
+        pending_ = helpers;
+        next_.store(0, std::memory_order_relaxed);
         ++generation_;
     }
     start_.notify_all();
-    work(context, 0, count);
+    take(work, context, count);
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return pending_ == 0; });
 }
@@ -57,14 +65,14 @@ void SlicePool::serve(int index) {
             return;
         }
         seen = generation_;
-        if (index >= count_) {
+        if (index > helpers_) {
             continue;
         }
         const Work work = work_;
         void* const context = context_;
         const int count = count_;
         lock.unlock();
-        work(context, index, count);
+        take(work, context, count);
         lock.lock();
         if (--pending_ == 0) {
             done_.notify_one();

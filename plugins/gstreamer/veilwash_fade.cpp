@@ -199,6 +199,8 @@ void beforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
     }
 }
 
+constexpr int kSlicesPerThread = 4;
+
 void fadeSlice(void* rows, int index, int count) {
     vwgst::fadeSlice(*static_cast<const vwgst::FrameRows*>(rows), index, count);
 }
@@ -232,12 +234,13 @@ GstFlowReturn transformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
         return GST_BASE_TRANSFORM_FLOW_DROPPED;
     }
     vwgst::SlicePool* threads = pool(vw);
-    int slices = threads == nullptr ? 1 : threads->threads();
+    // Several slices a thread, so that one woken late takes fewer.
+    std::int64_t slices = threads == nullptr ? 1 : std::int64_t{threads->threads()} * kSlicesPerThread;
     if (slices > rows.mostRows) {
         slices = rows.mostRows;
     }
     if (slices > 1) {
-        threads->run(fadeSlice, &rows, slices);
+        threads->run(fadeSlice, &rows, static_cast<int>(slices));
     } else {
         vwgst::fadeSlice(rows, 0, 1);
     }
