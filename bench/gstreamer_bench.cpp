@@ -1,9 +1,11 @@
 // Google Benchmark: the transform of veilwashfade, loaded from
-// libgstveilwash.so and called as GstVideoFilter calls it (the frame mapped,
-// faded in place at the buffer's stream time, unmapped), on a 1920x1080
-// RGBA frame walking a 2 s fade at 25 fps. In the same iterations a memcpy
-// of the frame puts its original bytes back, timed on its own; then the
-// ratio table.
+// libgstveilwash.so and called as GstBaseTransform and GstVideoFilter call
+// it (before_transform at the buffer's stream time, the frame mapped, faded
+// in place, unmapped), on frames walking a 2 s fade at 25 fps. In the same
+// iterations a memcpy of the frame puts its original bytes back, timed on
+// its own. A 1920x1080 RGBA frame on one thread, with the ratio table; then
+// RGBA and I420 at 1080p and 2160p over 1, 2, 4 and 8 threads (n-threads),
+// with each count's frame rate against one thread's.
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
 #include <gst/video/gstvideofilter.h>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kThreadCounts[] = {1, 2, 4, 8};
 
 double seconds(std::chrono::steady_clock::time_point from,
                std::chrono::steady_clock::time_point to) {
@@ -32,12 +36,14 @@ struct Element {
     GstVideoInfo info;
     GstVideoFilterClass* klass = nullptr;
 
-    explicit Element(bool alpha) {
+    Element(bool alpha, GstVideoFormat format, int width, int height, int threads) {
         fade = gst_element_factory_make("veilwashfade", nullptr);
         if (fade == nullptr) return;
         gst_object_ref_sink(fade);
-        g_object_set(fade, "alpha", alpha, "duration", guint64{2 * GST_SECOND}, nullptr);
-        gst_video_info_set_format(&info, GST_VIDEO_FORMAT_RGBA, kWidth, kHeight);
+        g_object_set(fade, "alpha", alpha, "duration", guint64{2 * GST_SECOND}, "n-threads",
+                     static_cast<guint>(threads), nullptr);
+        gst_video_info_set_format(&info, format, static_cast<guint>(width),
+                                  static_cast<guint>(height));
         GstCaps* caps = gst_video_info_to_caps(&info);
         // A pipeline's segment: timestamps are stream time.
         gst_segment_init(&GST_BASE_TRANSFORM(fade)->segment, GST_FORMAT_TIME);
@@ -50,12 +56,15 @@ struct Element {
     }
 };
 
-void transform(benchmark::State& state, const std::vector<std::uint8_t>& original, bool alpha) {
-    Element element(alpha);
-    if (element.klass == nullptr) {
-        state.SkipWithError("veilwashfade did not take 1920x1080 RGBA");
+void transform(benchmark::State& state, const std::vector<std::uint8_t>& original, bool alpha,
+               GstVideoFormat format = GST_VIDEO_FORMAT_RGBA, int width = kWidth,
+               int height = kHeight, int threads = 1) {
+    Element element(alpha, format, width, height, threads);
+    if (element.klass == nullptr || GST_VIDEO_INFO_SIZE(&element.info) != original.size()) {
+        state.SkipWithError("veilwashfade did not take the frame");
         return;
     }
+    GstBaseTransformClass* base = GST_BASE_TRANSFORM_GET_CLASS(element.fade);
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, original.size(), nullptr);
     GstMapInfo map;
     gst_buffer_map(buffer, &map, GST_MAP_WRITE);
@@ -68,7 +77,9 @@ void transform(benchmark::State& state, const std::vector<std::uint8_t>& origina
         std::memcpy(pixels, original.data(), original.size());
         benchmark::ClobberMemory();
         const auto t1 = std::chrono::steady_clock::now();
-        GST_BUFFER_PTS(buffer) = static_cast<GstClockTime>(frame++ % 51) * (GST_SECOND / 25);
+        // Frames 1 to 49 of the fade: none at factor 0 or 1.
+        GST_BUFFER_PTS(buffer) = static_cast<GstClockTime>(frame++ % 49 + 1) * (GST_SECOND / 25);
+        base->before_transform(GST_BASE_TRANSFORM(element.fade), buffer);
         GstVideoFrame video;
         gst_video_frame_map(&video, &element.info, buffer, GST_MAP_READWRITE);
         element.klass->transform_frame_ip(GST_VIDEO_FILTER(element.fade), &video);
@@ -80,6 +91,65 @@ void transform(benchmark::State& state, const std::vector<std::uint8_t>& origina
     }
     state.counters["memcpy_s"] = benchmark::Counter(copied, benchmark::Counter::kAvgIterations);
     gst_buffer_unref(buffer);
+}
+
+std::string threadsName(const char* format, int width, int height, int threads) {
+    return std::string("veilwashfade/threads/") + format + "/" + std::to_string(width) + "x" +
+           std::to_string(height) + "/" + std::to_string(threads);
+}
+
+struct Frame {
+    GstVideoFormat format;
+    const char* name;
+    int width, height;
+};
+
+const Frame kThreadFrames[] = {
+    {GST_VIDEO_FORMAT_RGBA, "RGBA", 1920, 1080},
+    {GST_VIDEO_FORMAT_RGBA, "RGBA", 3840, 2160},
+    {GST_VIDEO_FORMAT_I420, "I420", 1920, 1080},
+    {GST_VIDEO_FORMAT_I420, "I420", 3840, 2160},
+};
+
+void addThreadRows(std::vector<std::vector<std::uint8_t>>& frames) {
+    for (const Frame& f : kThreadFrames) {
+        GstVideoInfo info;
+        gst_video_info_set_format(&info, f.format, static_cast<guint>(f.width),
+                                  static_cast<guint>(f.height));
+        frames.emplace_back(GST_VIDEO_INFO_SIZE(&info));
+        std::mt19937 bytes(7);
+        for (auto& b : frames.back()) b = static_cast<std::uint8_t>(bytes());
+        const std::vector<std::uint8_t>* original = &frames.back();
+        for (int threads : kThreadCounts) {
+            benchmark::RegisterBenchmark(
+                threadsName(f.name, f.width, f.height, threads).c_str(),
+                [=](benchmark::State& s) {
+                    transform(s, *original, false, f.format, f.width, f.height, threads);
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true)
+                ->UseManualTime();
+        }
+    }
+}
+
+// Frames a second of the transform alone, and against one thread; the
+// goal's line, "goal FORMAT RATIO", for bench/gstreamer.sh.
+void printThreads(const vwbench::MedianReporter& reporter) {
+    std::printf("\nveilwashfade transform over n-threads, colour fade in place, median\n");
+    std::printf("%-5s %-10s %8s %12s %12s %10s\n", "", "frame", "threads", "transform ms",
+                "frames/s", "x 1 thread");
+    for (const Frame& f : kThreadFrames) {
+        const double one = reporter.median(threadsName(f.name, f.width, f.height, 1));
+        for (int threads : kThreadCounts) {
+            const double t = reporter.median(threadsName(f.name, f.width, f.height, threads));
+            if (t <= 0.0 || one <= 0.0) continue;
+            std::printf("%-5s %4dx%-5d %8d %12.3f %12.0f %10.2f\n", f.name, f.width, f.height,
+                        threads, t * 1e3, 1.0 / t, one / t);
+            if (f.height == 2160 && threads == 4) std::printf("goal %s %.2f\n", f.name, one / t);
+        }
+    }
 }
 
 }  // namespace
@@ -103,10 +173,14 @@ int main(int argc, char** argv) {
     vwbench::addBesideMemcpy("veilwashfade/1920x1080/", [&](benchmark::State& s, bool alpha) {
         transform(s, original, alpha);
     });
+    std::vector<std::vector<std::uint8_t>> frames;
+    frames.reserve(G_N_ELEMENTS(kThreadFrames));
+    addThreadRows(frames);
     vwbench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     vwbench::printBesideMemcpy(reporter, "veilwashfade transform_frame_ip, RGBA in place",
                                "veilwashfade/1920x1080/", "transform ms");
+    printThreads(reporter);
     benchmark::Shutdown();
     gst_deinit();
     return 0;

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 status=0
 for program in veilwash_unit_tests veilwash_host_tests veilwash_load_tests \
-               veilwash_frei0r_tests; do
+               veilwash_frei0r_tests veilwash_gst_element_tests; do
   log=build/native/valgrind-$program.log
   echo "== valgrind $program"
   filter=()
@@ -16,7 +16,12 @@ for program in veilwash_unit_tests veilwash_host_tests veilwash_load_tests \
   # mode, so a host's other modes cannot be set under it.
   [ "$program" = veilwash_frei0r_tests ] &&
     filter=(--gtest_filter=-Frei0rThreads.*:Frei0rFloatingPoint.*)
-  if valgrind -q --error-exitcode=1 --leak-check=full \
+  # veilwashfade given buffers whose video meta claims more than they hold
+  # (in a harness: a pipeline leaves GStreamer's clock and threads behind);
+  # GLib's slices would hide a buffer's end inside a larger block.
+  [ "$program" = veilwash_gst_element_tests ] &&
+    filter=(--gtest_filter=GstExtents*)
+  if G_SLICE=always-malloc GST_REGISTRY=build/native/valgrind-registry.bin valgrind -q --error-exitcode=1 --leak-check=full \
        --errors-for-leak-kinds=definite,indirect \
        "build/native/bin/$program" "${filter[@]}" >"$log" 2>&1; then
     grep -E '^\[==========\] .* ran|^\[  PASSED  \]' "$log" || true

@@ -13,13 +13,10 @@ extern "C" {
 #include <cstdint>
 #include <string>
 
-#if VEILWASH_X86
-#  include <xmmintrin.h>
-#endif
-
 #include "core/text_numbers.h"
 #include "core/fade_image.h"
 #include "core/fade_math.h"
+#include "core/fp_guard.h"
 #include "core/kernels/cpu.h"
 #include "core/kernels/plan.h"
 #include "veilwash.h"
@@ -39,23 +36,6 @@ const f0r_param_info_t kParams[kParamCount] = {
      "Length of the fade in the unit of the host's times (ms in FFmpeg, s elsewhere); "
      "0 or less cuts straight to the end. Default 1"},
     {"start", F0R_PARAM_STRING, "When the fade begins, in the same unit. Default 0"},
-};
-
-// The fade and the reading of its texts are exact only in the default
-// floating-point mode, and a host may have set another (rounding downward,
-// flushing subnormals). The calls that compute run in the default mode,
-// every exception masked, and hand the host its own mode back.
-class DefaultFloatingPoint {
-  public:
-#if VEILWASH_X86
-    DefaultFloatingPoint() : host_(_mm_getcsr()) { _mm_setcsr(kDefault); }
-    ~DefaultFloatingPoint() { _mm_setcsr(host_); }
-
-  private:
-    // Round to nearest, FTZ and DAZ off, all exceptions masked, no flags.
-    static constexpr unsigned int kDefault = 0x1F80;
-    unsigned int host_;
-#endif
 };
 
 struct Instance {
@@ -152,7 +132,8 @@ void f0r_set_param_value(f0r_instance_t instance, f0r_param_t param, int index) 
     if (instance == nullptr || param == nullptr) {
         return;
     }
-    const DefaultFloatingPoint mode;
+    // The texts are read, and the fade computed, in the default mode.
+    const veilwash::DefaultFloatingPoint mode;
     Instance& vw = *static_cast<Instance*>(instance);
     switch (index) {
     case kFadeIn:
@@ -199,7 +180,7 @@ void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int index) 
 void f0r_update(f0r_instance_t instance, double time, const std::uint32_t* inframe,
                 std::uint32_t* outframe) {
     if (instance != nullptr) {
-        const DefaultFloatingPoint mode;
+        const veilwash::DefaultFloatingPoint mode;
         render(*static_cast<const Instance*>(instance), time, inframe, outframe);
     }
 }

@@ -1,43 +1,33 @@
 #include "formats.h"
 
-#include <cstdint>
-
-#include "core/fade_image.h"
-#include "core/kernels/plan.h"
-#include "yuv_layouts.h"
+#include <cstddef>
 
 namespace vwgst {
 namespace {
 
-// Four bytes a pixel, the colour in bytes 0 to 2 and alpha in byte 3: the
-// module's own layout, whatever order the colours come in.
-void fadeColourAlpha(GstVideoFrame* frame, const Fade& fade) {
-    const veilwash::FadePlan plan = veilwash::makePlan(fade.factor, fade.alpha, fade.simd);
-    auto* pixels = static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0));
-    const std::ptrdiff_t stride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0);
-    veilwash::fadeImage(plan, fade.simd, pixels, stride, pixels, stride,
-                        GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame));
-}
+using veilwash::kAlphaPlane;
+using veilwash::kAyuv;
+using veilwash::kChromaPlane;
+using veilwash::kLumaPlane;
+using veilwash::kUyvy;
+using veilwash::kYuyv;
 
-// Byte 3 is padding: an alpha fade leaves the frame as it is.
-void fadeColourPadding(GstVideoFrame* frame, const Fade& fade) {
-    if (!fade.alpha) {
-        fadeColourAlpha(frame, fade);
-    }
-}
-
+// Alpha or padding in byte 3, whatever order the colours come in: the
+// RGBA core reads byte 3 as alpha, so the x formats pass an alpha fade.
 const Format kFormats[] = {
-    {GST_VIDEO_FORMAT_RGBA, fadeColourAlpha},
-    {GST_VIDEO_FORMAT_BGRA, fadeColourAlpha},
-    {GST_VIDEO_FORMAT_RGBx, fadeColourPadding},
-    {GST_VIDEO_FORMAT_BGRx, fadeColourPadding},
-    // YUV in its own layout; the formats without alpha pass an alpha fade.
-    {GST_VIDEO_FORMAT_I420, fadeI420},
-    {GST_VIDEO_FORMAT_NV12, fadeNv12},
-    {GST_VIDEO_FORMAT_YUY2, fadeYuy2},
-    {GST_VIDEO_FORMAT_UYVY, fadeUyvy},
-    {GST_VIDEO_FORMAT_AYUV, fadeAyuv},
-    {GST_VIDEO_FORMAT_A420, fadeA420},
+    {GST_VIDEO_FORMAT_RGBA, true, true, 1, {{0, 0, kLumaPlane}}},
+    {GST_VIDEO_FORMAT_BGRA, true, true, 1, {{0, 0, kLumaPlane}}},
+    {GST_VIDEO_FORMAT_RGBx, true, false, 1, {{0, 0, kLumaPlane}}},
+    {GST_VIDEO_FORMAT_BGRx, true, false, 1, {{0, 0, kLumaPlane}}},
+    {GST_VIDEO_FORMAT_I420, false, false, 3,
+     {{0, 0, kLumaPlane}, {1, 1, kChromaPlane}, {2, 2, kChromaPlane}}},
+    // Y, then U and V interleaved.
+    {GST_VIDEO_FORMAT_NV12, false, false, 2, {{0, 0, kLumaPlane}, {1, 1, kChromaPlane}}},
+    {GST_VIDEO_FORMAT_YUY2, false, false, 1, {{0, 1, kYuyv}}},
+    {GST_VIDEO_FORMAT_UYVY, false, false, 1, {{0, 1, kUyvy}}},
+    {GST_VIDEO_FORMAT_AYUV, false, true, 1, {{0, 0, kAyuv}}},
+    {GST_VIDEO_FORMAT_A420, false, true, 4,
+     {{0, 0, kLumaPlane}, {1, 1, kChromaPlane}, {2, 2, kChromaPlane}, {3, 3, kAlphaPlane}}},
 };
 
 }  // namespace

@@ -1,27 +1,40 @@
-// The pixel formats veilwashfade takes, each with the call that fades a
-// frame of it. Adding a format is a row in the table (formats.cpp) and, for a
-// new layout, one such call; nothing else in the element names a format.
+// The pixel formats veilwashfade takes, each as the planes that are faded
+// and the core each goes through. Adding a format is a row in the table
+// (formats.cpp); nothing else in the element names a format.
 #pragma once
 
 #include <gst/video/video.h>
 
-#include <cstddef>
-
 #include "core/kernels/cpu.h"
+#include "core/kernels/yuv_plan.h"
 
 namespace vwgst {
 
 // One frame's fade: the factor from the time, and what it scales.
-struct Fade {
+struct FrameFade {
     double factor;
     bool alpha;
     veilwash::Simd simd;
 };
 
+// A plane, and the component whose width in samples times its pixel stride
+// spans the plane's row: for packed 4:2:2, a chroma component, so that the
+// row ends with whole groups of Y U Y V.
+struct PlaneOf {
+    int plane;
+    int component;
+    veilwash::SampleOrder order;  // for the YUV core
+};
+
 struct Format {
     GstVideoFormat format;
-    // Fades the mapped frame in place.
-    void (*fade)(GstVideoFrame* frame, const Fade& fade);
+    // Four bytes a pixel, colour in bytes 0 to 2: the RGBA core, the
+    // module's own layout. Otherwise each plane through the YUV core.
+    bool rgba;
+    // Without alpha, an alpha fade changes nothing.
+    bool hasAlpha;
+    int planeCount;
+    PlaneOf planes[4];
 };
 
 // The row for `format`, or null if the element does not take it.

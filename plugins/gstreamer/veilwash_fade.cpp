@@ -1,10 +1,13 @@
-// The element: properties in nanoseconds under the object lock, each
-// buffer's stream time held within the fade, then the format's fade call.
+// The element: properties in nanoseconds under the object lock; for each
+// buffer its stream time held within the fade, passthrough where the frame
+// would not change, else the frame's planes checked against their memory and
+// faded in slices over the element's threads.
 #include "veilwash_fade.h"
 
 #include <gst/video/gstvideofilter.h>
 #include <gst/video/video.h>
 
+#include <memory>
 #include <new>
 
 #if defined(__SANITIZE_THREAD__)
@@ -12,8 +15,11 @@
 #endif
 
 #include "core/fade_math.h"
+#include "core/fp_guard.h"
 #include "core/kernels/cpu.h"
 #include "formats.h"
+#include "frame_rows.h"
+#include "slice_pool.h"
 #include "veilwash.h"
 
 GST_DEBUG_CATEGORY_STATIC(veilwash_fade_debug);
@@ -27,6 +33,7 @@ struct Settings {
     bool alpha = false;
     guint64 duration = GST_SECOND;
     guint64 start = 0;
+    guint threads = 1;  // 0: one for each processor
 };
 
 }  // namespace
@@ -35,7 +42,12 @@ struct VeilwashFade {
     GstVideoFilter parent;
     Settings settings;  // under the object lock
     veilwash::Simd simd;
-    const vwgst::Format* format;  // set by set_info, read by the same thread
+    // The streaming thread's own, from set_info and before_transform on.
+    const vwgst::Format* format;
+    vwgst::FrameFade fade;
+    guint threads;
+    std::unique_ptr<vwgst::SlicePool> pool;
+    bool warned;  // of a frame larger than its memory, in this stream
 };
 
 struct VeilwashFadeClass {
@@ -46,7 +58,7 @@ G_DEFINE_TYPE(VeilwashFade, veilwash_fade, GST_TYPE_VIDEO_FILTER)
 
 namespace {
 
-enum { kPropZero, kPropFadeIn, kPropAlpha, kPropDuration, kPropStart };
+enum { kPropZero, kPropFadeIn, kPropAlpha, kPropDuration, kPropStart, kPropThreads };
 
 VeilwashFade* self(gpointer object) { return reinterpret_cast<VeilwashFade*>(object); }
 
@@ -99,6 +111,9 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
     case kPropStart:
         vw->settings.start = g_value_get_uint64(value);
         break;
+    case kPropThreads:
+        vw->settings.threads = g_value_get_uint(value);
+        break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         break;
@@ -121,6 +136,9 @@ void getProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
         break;
     case kPropStart:
         g_value_set_uint64(value, vw->settings.start);
+        break;
+    case kPropThreads:
+        g_value_set_uint(value, vw->settings.threads);
         break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
@@ -150,10 +168,15 @@ gboolean setInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstCaps*, G
     return TRUE;
 }
 
-GstFlowReturn transformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
-    VeilwashFade* vw = self(filter);
-    const GstClockTime pts = GST_BUFFER_PTS(frame->buffer);
-    const GstSegment& segment = GST_BASE_TRANSFORM(filter)->segment;
+// The buffer's fade, from the controller synced at its stream time and the
+// settings; passthrough when no byte would change, so that a buffer someone
+// else holds goes on without a copy. Every double here is computed in the
+// default floating-point mode, the controller's too.
+void beforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
+    VeilwashFade* vw = self(trans);
+    const veilwash::DefaultFloatingPoint mode;
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    const GstSegment& segment = trans->segment;
     guint64 streamTime = 0;
     // 1 for a stream time at or after 0, -1 before it, 0 for none (no
     // timestamp, or a segment not in time).
@@ -167,9 +190,84 @@ GstFlowReturn transformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
     lock(vw);
     const Settings settings = vw->settings;
     unlock(vw);
-    const vwgst::Fade fade{factorAt(settings, sign > 0, streamTime), settings.alpha, vw->simd};
-    vw->format->fade(frame, fade);
+    vw->fade = {factorAt(settings, sign > 0, streamTime), settings.alpha, vw->simd};
+    vw->threads = settings.threads == 0 ? g_get_num_processors() : settings.threads;
+    if (vw->format != nullptr) {
+        // Factor 1 keeps every byte, in both cores.
+        const bool keeps = vw->fade.factor == 1.0 || (vw->fade.alpha && !vw->format->hasAlpha);
+        gst_base_transform_set_passthrough(trans, keeps);
+    }
+}
+
+constexpr int kSlicesPerThread = 4;
+
+void fadeSlice(void* rows, int index, int count) {
+    vwgst::fadeSlice(*static_cast<const vwgst::FrameRows*>(rows), index, count);
+}
+
+// The pool for the threads asked for, made again only when that changes.
+vwgst::SlicePool* pool(VeilwashFade* vw) {
+    if (vw->threads <= 1) {
+        return nullptr;
+    }
+    const int threads = vw->threads > G_MAXINT ? G_MAXINT : static_cast<int>(vw->threads);
+    if (vw->pool == nullptr || vw->pool->asked() != threads) {
+        vw->pool.reset();
+        vw->pool.reset(new (std::nothrow) vwgst::SlicePool(threads));
+    }
+    return vw->pool.get();
+}
+
+GstFlowReturn transformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
+    VeilwashFade* vw = self(filter);
+    const veilwash::DefaultFloatingPoint mode;
+    vwgst::FrameRows rows;
+    if (!vwgst::frameRows(*frame, *vw->format, vw->fade, rows)) {
+        // Neither faded nor passed on: a frame left at full strength in a
+        // fade would flash, and the next element would trust the same meta.
+        if (!vw->warned) {
+            vw->warned = true;
+            GST_ELEMENT_WARNING(vw, STREAM, FORMAT, (nullptr),
+                                ("dropping buffers whose video planes lie outside their memory"));
+        }
+        GST_DEBUG_OBJECT(vw, "dropped a buffer whose planes lie outside its memory");
+        return GST_BASE_TRANSFORM_FLOW_DROPPED;
+    }
+    vwgst::SlicePool* threads = pool(vw);
+    // Several slices a thread, so that one woken late takes fewer.
+    std::int64_t slices = threads == nullptr ? 1 : std::int64_t{threads->threads()} * kSlicesPerThread;
+    if (slices > rows.mostRows) {
+        slices = rows.mostRows;
+    }
+    if (slices > 1) {
+        threads->run(fadeSlice, &rows, static_cast<int>(slices));
+    } else {
+        vwgst::fadeSlice(rows, 0, 1);
+    }
     return GST_FLOW_OK;
+}
+
+// A new stream may warn again.
+gboolean sinkEvent(GstBaseTransform* trans, GstEvent* event) {
+    if (GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START) {
+        VeilwashFade* vw = self(trans);
+        lock(vw);  // the first the streaming thread sees of the element, perhaps
+        vw->warned = false;
+        unlock(vw);
+    }
+    return GST_BASE_TRANSFORM_CLASS(veilwash_fade_parent_class)->sink_event(trans, event);
+}
+
+gboolean stop(GstBaseTransform* trans) {
+    self(trans)->pool.reset();
+    return TRUE;
+}
+
+void finalize(GObject* object) {
+    VeilwashFade* vw = self(object);
+    vw->pool.~unique_ptr();
+    vw->settings.~Settings();
+    G_OBJECT_CLASS(veilwash_fade_parent_class)->finalize(object);
 }
 
 constexpr GParamFlags kFlags =
@@ -183,6 +281,7 @@ static void veilwash_fade_class_init(VeilwashFadeClass* klass) {
     GObjectClass* object = G_OBJECT_CLASS(klass);
     object->set_property = setProperty;
     object->get_property = getProperty;
+    object->finalize = finalize;
     g_object_class_install_property(
         object, kPropFadeIn,
         g_param_spec_boolean("fade-in", "Fade in",
@@ -205,6 +304,13 @@ static void veilwash_fade_class_init(VeilwashFadeClass* klass) {
         g_param_spec_uint64("start", "Start",
                             "Stream time at which the fade begins, in nanoseconds", 0, G_MAXUINT64,
                             0, kFlags));
+    g_object_class_install_property(
+        object, kPropThreads,
+        g_param_spec_uint("n-threads", "Threads",
+                          "Maximum number of threads to use (0: one for each processor)", 0,
+                          G_MAXUINT, 1,
+                          static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
+                                                   GST_PARAM_MUTABLE_PLAYING)));
 
     GstElementClass* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(
@@ -219,14 +325,28 @@ static void veilwash_fade_class_init(VeilwashFadeClass* klass) {
         element, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
     gst_caps_unref(caps);
 
+    GstBaseTransformClass* base = GST_BASE_TRANSFORM_CLASS(klass);
+    base->before_transform = beforeTransform;
+    // Passthrough sees no frame: nothing to map, nothing to check.
+    base->transform_ip_on_passthrough = FALSE;
+    base->sink_event = sinkEvent;
+    base->stop = stop;
+
     GstVideoFilterClass* video = GST_VIDEO_FILTER_CLASS(klass);
     video->set_info = setInfo;
     video->transform_frame_ip = transformFrameIp;
 }
 
 static void veilwash_fade_init(VeilwashFade* vw) {
+    // Under the lock, so that the streaming thread's first lock orders it.
+    lock(vw);
     new (&vw->settings) Settings();
     vw->simd = veilwash::detectSimd();
     vw->format = nullptr;
+    vw->fade = {1.0, false, vw->simd};
+    vw->threads = 1;
+    new (&vw->pool) std::unique_ptr<vwgst::SlicePool>();
+    vw->warned = false;
+    unlock(vw);
     gst_base_transform_set_in_place(GST_BASE_TRANSFORM(vw), TRUE);
 }

@@ -3,6 +3,7 @@
 #include "filter.h"
 
 #include "core/fade_math.h"
+#include "core/fp_guard.h"
 #include "frame_fade.h"
 
 namespace vwmlt {
@@ -12,6 +13,7 @@ namespace {
 // after the end, and its last throughout when there is no fade. Frames
 // throughout, so a fade of n frames steps by exactly 1 / n.
 double factorAt(mlt_properties properties, mlt_position position) {
+    const veilwash::DefaultFloatingPoint mode;  // MLT's clock values are read in it too
     const bool fadeIn = mlt_properties_get_int(properties, "fadein") != 0;
     const double duration = mlt_properties_get_position(properties, "duration");
     const double start = mlt_properties_get_position(properties, "start");

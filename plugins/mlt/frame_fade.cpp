@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/fade_image.h"
+#include "core/fp_guard.h"
 #include "core/kernels/cpu.h"
 #include "core/kernels/plan.h"
 #include "core/yuv_image.h"
@@ -110,6 +111,7 @@ bool fadeFrame(mlt_frame frame, std::uint8_t* image, mlt_image_format format, in
     if (image == nullptr || width <= 0 || height <= 0 || !isNative(format, width, height)) {
         return false;
     }
+    const veilwash::DefaultFloatingPoint mode;  // for the plans; the slices only look them up
     Job job{};
     job.simd = simd();
     job.units = height;

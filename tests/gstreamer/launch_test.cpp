@@ -149,7 +149,7 @@ std::string propertyBlock(const std::string& text, const std::string& property) 
     return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
 }
 
-TEST(GstInspect, ShowsTheFourPropertiesWithTheirDefaultsAndRanges) {
+TEST(GstInspect, ShowsThePropertiesWithTheirDefaultsAndRanges) {
     const std::string work = VEILWASH_GST_WORK "/inspect";
     std::filesystem::create_directories(work);
     useBuildTree(work);
@@ -164,17 +164,21 @@ TEST(GstInspect, ShowsTheFourPropertiesWithTheirDefaultsAndRanges) {
     const struct {
         const char* name;
         const char* values;
+        bool controllable;
     } properties[] = {
-        {"fade-in", "Boolean. Default: true"},
-        {"alpha", "Boolean. Default: false"},
-        {"duration", "Unsigned Integer64. Range: 0 - 18446744073709551615 Default: 1000000000"},
-        {"start", "Unsigned Integer64. Range: 0 - 18446744073709551615 Default: 0"},
+        {"fade-in", "Boolean. Default: true", true},
+        {"alpha", "Boolean. Default: false", true},
+        {"duration", "Unsigned Integer64. Range: 0 - 18446744073709551615 Default: 1000000000",
+         true},
+        {"start", "Unsigned Integer64. Range: 0 - 18446744073709551615 Default: 0", true},
+        // As videoconvert has it.
+        {"n-threads", "Unsigned Integer. Range: 0 - 4294967295 Default: 1", false},
     };
     for (const auto& p : properties) {
         const std::string block = propertyBlock(o.out, p.name);
         ASSERT_FALSE(block.empty()) << p.name << " is missing:\n" << o.out;
         EXPECT_NE(block.find(p.values), std::string::npos) << block;
-        EXPECT_NE(block.find("controllable"), std::string::npos) << block;
+        EXPECT_EQ(block.find("controllable") != std::string::npos, p.controllable) << block;
         EXPECT_NE(block.find("changeable in NULL, READY, PAUSED or PLAYING state"),
                   std::string::npos)
             << block;

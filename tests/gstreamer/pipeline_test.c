@@ -2,7 +2,8 @@
  * frame that comes out must be the module's own frame at that buffer's
  * stream time. Cases: formats, segments that start later, times off the
  * frame grid, a seek, no timestamps, a cut, settings changed from the streaming
- * thread, from another thread and by a controller.
+ * thread, from another thread and by a controller (synced at the stream
+ * time, which differs from the timestamps in one case).
  *
  * usage: veilwash_gst_pipeline_test PLUGIN.so WORK_FOLDER
  * The plug-in is loaded by path: a sanitized build cannot be loaded by
@@ -196,6 +197,19 @@ static const Case kCases[] = {
      .format = "RGBA",
      .setting = {TRUE, FALSE, GST_SECOND, 0},
      .frames = 110,
+     .change = CHANGE_CONTROLLED,
+     .changed = {FALSE, FALSE, GST_SECOND, 3 * GST_SECOND},
+     .change_at = 75},
+    /* The same controller in a segment whose timestamps run 20 s ahead of
+     * its stream time: synced at the timestamp, `start` would be 3 s and
+     * the fade out from the first frame. */
+    {.name = "RGBA in then out by a controller, timestamps apart from stream time",
+     .format = "RGBA",
+     .setting = {TRUE, FALSE, GST_SECOND, 0},
+     .frames = 110,
+     .first_pts = 20 * GST_SECOND,
+     .segment_start = 20 * GST_SECOND,
+     .segment_time = 0,
      .change = CHANGE_CONTROLLED,
      .changed = {FALSE, FALSE, GST_SECOND, 3 * GST_SECOND},
      .change_at = 75},
