@@ -13,7 +13,6 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -23,13 +22,7 @@
 
 namespace {
 
-using vweditors::kHeight;
-using vweditors::kSavedMediaFolder;
-using vweditors::kVideoFrames;
-using vweditors::kWidth;
-using vweditors::replaceAll;
-using vweditors::slurp;
-
+using namespace vweditors;
 
 // One of the clip's filters as the project holds it, times in frames.
 struct Fade {
@@ -84,12 +77,7 @@ class NativeProjects : public testing::TestWithParam<NativeCase> {
         std::filesystem::remove_all(work_);
         std::filesystem::create_directories(work_);
         ASSERT_EQ(setenv("MLT_REPOSITORY", VEILWASH_MLT_MODULES, 1), 0);
-        std::ofstream raw(work_ + "/clip.rgba", std::ios::binary);
-        std::mt19937 bytes(7);
-        for (std::size_t i = 0; i < std::size_t{kWidth} * kHeight * 4 * kVideoFrames; ++i) {
-            raw.put(static_cast<char>(bytes()));
-        }
-        raw.close();
+        writeRandomFrames(work_ + "/clip.rgba", 7);
         const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
         const std::vector<std::string> args = {"-nostdin",    "-hide_banner", "-loglevel",
                                                "error",       "-y",           "-f",
@@ -118,7 +106,7 @@ class NativeProjects : public testing::TestWithParam<NativeCase> {
                        "<property name=\"disable\">1</property>");
         }
         if (*c.track != '\0') {
-            EXPECT_TRUE(vweditors::playTrackAlone(project, c.track));
+            EXPECT_TRUE(playTrackAlone(project, c.track));
         }
         const std::string name = filtered ? "faded" : "plain";
         const std::string path = work_ + "/" + name + "-" + c.file;

@@ -2,8 +2,10 @@
 // melt plays it.
 #pragma once
 
+#include <cstddef>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace vweditors {
@@ -15,6 +17,15 @@ constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 constexpr int kVideoFrames = 100;
 inline const std::string kSavedMediaFolder = "/tmp/veilwash-media";
+
+// kVideoFrames frames of RGBA bytes from the seed, each frame different.
+inline void writeRandomFrames(const std::string& path, unsigned seed) {
+    std::ofstream raw(path, std::ios::binary);
+    std::mt19937 bytes(seed);
+    for (std::size_t i = 0; i < std::size_t{kWidth} * kHeight * 4 * kVideoFrames; ++i) {
+        raw.put(static_cast<char>(bytes()));
+    }
+}
 
 inline std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
