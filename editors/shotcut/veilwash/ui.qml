@@ -76,8 +76,9 @@ Item {
             Layout.alignment: Qt.AlignRight
         }
 
-        ComboBox {
+        Shotcut.ComboBox {
             id: anchorChoice
+            implicitWidth: 180
             objectName: 'anchor'
             model: [qsTr('the clip\'s start'), qsTr('the clip\'s end')]
             onActivated: filter.set('anchor', currentIndex == 1 ? 'end' : 'start')
