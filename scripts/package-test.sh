@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The packages on a fresh Debian 12: debootstrap makes one in
 # build/package-test/, apt-get installs build/packages/*.deb there with
-# FFmpeg, melt and GStreamer, and each of them must find the plug-in with no
-# FREI0R_PATH, melt the native service too; veilwash-render must find the
-# module, the editors their descriptions. Needs root and Debian's mirror; takes a few minutes.
+# FFmpeg, melt, GStreamer and GES. FFmpeg, melt and GStreamer's frei0r
+# wrapper must find the frei0r plug-in with no FREI0R_PATH, melt the native
+# service, gst-inspect-1.0 and ges-launch-1.0 the element veilwashfade with
+# no GST_PLUGIN_PATH; veilwash-render must find the module, the editors their
+# descriptions. The frei0r plug-in alone must pull in neither MLT nor
+# GStreamer. Needs root and Debian's mirror; takes a few minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ls build/packages/*.deb >/dev/null 2>&1 || bash scripts/package.sh
@@ -32,16 +35,31 @@ mkdir -p "$root/tmp/packages"
 cp build/packages/*.deb "$root/tmp/packages/"
 
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
-echo "== apt-get install ./tmp/packages/*.deb ffmpeg melt gstreamer1.0-tools"
 in_root apt-get update -q >/dev/null
+# What the frei0r plug-in alone would bring, asked before anything else is
+# installed: none of MLT or GStreamer.
+echo "== apt-get install --simulate frei0r-plugin-veilwash"
+in_root sh -c 'apt-get install --simulate -q --no-install-recommends \
+  /tmp/packages/frei0r-plugin-veilwash_*.deb' >"$root.frei0r-alone.log" 2>&1 ||
+  { tail -30 "$root.frei0r-alone.log"; exit 1; }
+if grep -E '^Inst (libmlt|libgst|gstreamer)' "$root.frei0r-alone.log"; then
+  echo "FAIL: frei0r-plugin-veilwash pulls in MLT or GStreamer" >&2
+  exit 1
+fi
+echo "ok: frei0r-plugin-veilwash alone brings neither MLT nor GStreamer"
+
+echo "== apt-get install ./tmp/packages/*.deb ffmpeg melt gstreamer1.0-tools ges1.0-tools"
 in_root sh -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
   /tmp/packages/*.deb ffmpeg melt gstreamer1.0-tools gstreamer1.0-plugins-base \
-  gstreamer1.0-plugins-bad' >"$root.apt.log" 2>&1 || { tail -30 "$root.apt.log"; exit 1; }
-grep -E '^(Setting up (libveilwash|veilwash|frei0r-plugin-veilwash))' "$root.apt.log"
+  gstreamer1.0-plugins-bad ges1.0-tools' >"$root.apt.log" 2>&1 ||
+  { tail -30 "$root.apt.log"; exit 1; }
+grep -E '^(Setting up (libveilwash|veilwash|frei0r-plugin-veilwash|gstreamer1.0-veilwash|mlt-veilwash))' \
+  "$root.apt.log"
 
 echo "== installed"
-in_root dpkg -L libveilwash0 libveilwash-dev veilwash-render frei0r-plugin-veilwash |
-  grep -E 'libveilwash\.so|veilwash\.h|veilwash-render|frei0r-1|kdenlive|shotcut'
+in_root dpkg -L libveilwash0 libveilwash-dev veilwash-render frei0r-plugin-veilwash \
+  gstreamer1.0-veilwash mlt-veilwash |
+  grep -E 'libveilwash\.so|veilwash\.h|veilwash-render|frei0r-1|gstreamer-1.0/|mlt-7|kdenlive|shotcut'
 in_root ldconfig -p | grep libveilwash
 in_root man -w veilwash-render 2>/dev/null || ls "$root/usr/share/man/man1/veilwash-render.1.gz"
 
@@ -92,6 +110,20 @@ in_root gst-launch-1.0 -q filesrc location=/tmp/row.rgba ! rawvideoparse format=
   height=1 framerate=25/1 ! frei0r-filter-veilwash duration=2 start=-1 ! \
   filesink location=/tmp/gst.rgba
 check "gst-launch-1.0, no FREI0R_PATH" "$half" "$(cat "$root/tmp/gst.rgba")"
+# GStreamer's own folder: no GST_PLUGIN_PATH.
+in_root gst-inspect-1.0 veilwashfade >"$root/tmp/inspect.txt" 2>&1 ||
+  { cat "$root/tmp/inspect.txt" >&2; echo "FAIL: gst-inspect-1.0 does not find veilwashfade" >&2; exit 1; }
+grep -q 'Filter/Effect/Video' "$root/tmp/inspect.txt" ||
+  { echo "FAIL: veilwashfade is not a video effect" >&2; exit 1; }
+echo "ok: gst-inspect-1.0 veilwashfade, no GST_PLUGIN_PATH"
+# A white test clip faded out with no duration: every frame black (I420:
+# luma 16, chroma 128), five frames of 8 x 2.
+in_root ges-launch-1.0 +track video restrictions="video/x-raw,width=8,height=2,framerate=25/1,format=I420" \
+  +test-clip white duration=0.2 +effect "veilwashfade fade-in=false duration=0" \
+  --videosink "filesink location=/tmp/ges.raw" >"$root/tmp/ges.log" 2>&1 ||
+  { tail -20 "$root/tmp/ges.log" >&2; echo "FAIL: ges-launch-1.0" >&2; exit 1; }
+black=$(for i in $(seq 5); do printf '10%.0s' $(seq 16); printf '80%.0s' $(seq 8); done)
+check "ges-launch-1.0 +effect veilwashfade" "$black" "$(od -An -v -tx1 "$root/tmp/ges.raw" | tr -d ' \n')"
 for f in /usr/share/kdenlive/effects/veilwash.xml /usr/share/shotcut/qml/filters/veilwash/meta.qml; do
   [ -f "$root$f" ] || { echo "FAIL: $f missing" >&2; exit 1; }
 done

@@ -1,6 +1,8 @@
-// Times in frames from the filter's in point, held within the fade, then the
-// frame in whatever format the pipeline asks for, never converted.
+// Times in frames from the clip's first visible frame, held within the fade,
+// then the frame in whatever format the pipeline asks for, never converted.
 #include "filter.h"
+
+#include <cstring>
 
 #include "core/fade_math.h"
 #include "core/fp_guard.h"
@@ -9,23 +11,70 @@
 namespace vwmlt {
 namespace {
 
-// The factor at a position: the fade's first state before `start`, its last
-// after the end, and its last throughout when there is no fade. Frames
-// throughout, so a fade of n frames steps by exactly 1 / n.
-double factorAt(mlt_properties properties, mlt_position position) {
+// Where a frame lies in its clip, and the clip's length in frames (0 when
+// no clip is known).
+struct ClipTime {
+    double time;
+    double length;
+};
+
+// A clip's first and last frames, when `properties` names one. MLT takes an
+// out point of 0 for none.
+bool clipBounds(mlt_properties properties, mlt_position& in, mlt_position& out) {
+    if (properties == nullptr || mlt_properties_get(properties, "out") == nullptr) {
+        return false;
+    }
+    in = mlt_properties_get_position(properties, "in");
+    out = mlt_properties_get_position(properties, "out");
+    return out > 0 && out >= in;
+}
+
+// A filter's own in and out points are its clip (Shotcut sets a clip's
+// there). Without them, MLT hands the frame those of the service the filter
+// is attached to (a Kdenlive clip effect's cut) or of the outermost service
+// that ran it; both are this filter's only until the next filter runs, so
+// they are read here. A filter run without them falls back on the service it
+// is attached to, and one on a bare producer counts from its start.
+ClipTime clipTime(mlt_filter filter, mlt_frame frame) {
+    mlt_position in = 0, out = 0;
+    if (!clipBounds(MLT_FILTER_PROPERTIES(filter), in, out) &&
+        !clipBounds(MLT_FRAME_PROPERTIES(frame), in, out)) {
+        auto service = static_cast<mlt_service>(
+            mlt_properties_get_data(MLT_FILTER_PROPERTIES(filter), "service", nullptr));
+        if (service == nullptr || !clipBounds(MLT_SERVICE_PROPERTIES(service), in, out)) {
+            return {static_cast<double>(mlt_filter_get_position(filter, frame)), 0.0};
+        }
+    }
+    const double position = static_cast<double>(mlt_frame_get_position(frame));
+    return {position - static_cast<double>(in),
+            static_cast<double>(out) - static_cast<double>(in) + 1.0};
+}
+
+// The factor at a clip time: the fade's first state before it, its last
+// after it, and its last throughout when there is no fade. Frames
+// throughout, so a fade of n frames steps by exactly 1 / n. Anchored at the
+// end, the last state is reached `start` frames before the clip's last
+// frame; with no clip known the fade counts from the start.
+double factorAt(mlt_properties properties, const ClipTime& clip) {
     const veilwash::DefaultFloatingPoint mode;  // MLT's clock values are read in it too
     const bool fadeIn = mlt_properties_get_int(properties, "fadein") != 0;
     const double duration = mlt_properties_get_position(properties, "duration");
-    const double start = mlt_properties_get_position(properties, "start");
-    return veilwash::heldFadeFactor(static_cast<double>(position), start, duration, fadeIn);
+    double start = mlt_properties_get_position(properties, "start");
+    const char* anchor = mlt_properties_get(properties, "anchor");
+    if (anchor != nullptr && std::strcmp(anchor, "end") == 0 && clip.length > 0.0) {
+        start = clip.length - 1.0 - start - duration;
+    }
+    return veilwash::heldFadeFactor(clip.time, start, duration, fadeIn);
 }
 
 int getImage(mlt_frame frame, std::uint8_t** image, mlt_image_format* format, int* width,
              int* height, int) {
     auto filter = static_cast<mlt_filter>(mlt_frame_pop_service(frame));
     mlt_properties properties = MLT_FILTER_PROPERTIES(filter);
-    FadeSettings settings{};
-    settings.factor = factorAt(properties, mlt_filter_get_position(filter, frame));
+    mlt_properties clip = mlt_frame_get_unique_properties(frame, MLT_FILTER_SERVICE(filter));
+    FrameFadeSettings settings{};
+    settings.factor = factorAt(properties, {mlt_properties_get_double(clip, "clip_time"),
+                                            mlt_properties_get_double(clip, "clip_length")});
     settings.alphaOnly = mlt_properties_get_int(properties, "alphafade") != 0;
     settings.threads = mlt_properties_get_int(properties, "threads");
     // Factor 1 keeps every byte: the frame goes on as it came.
@@ -46,6 +95,13 @@ int getImage(mlt_frame frame, std::uint8_t** image, mlt_image_format* format, in
 }
 
 mlt_frame process(mlt_filter filter, mlt_frame frame) {
+    mlt_properties clip = mlt_frame_unique_properties(frame, MLT_FILTER_SERVICE(filter));
+    if (clip == nullptr) {
+        return frame;
+    }
+    const ClipTime at = clipTime(filter, frame);
+    mlt_properties_set_double(clip, "clip_time", at.time);
+    mlt_properties_set_double(clip, "clip_length", at.length);
     mlt_frame_push_service(frame, filter);
     mlt_frame_push_get_image(frame, getImage);
     return frame;
@@ -65,6 +121,7 @@ mlt_filter createFilter(mlt_profile, mlt_service_type, const char*, const void*)
     // One second at the profile's rate, as a clock value MLT reads in frames.
     mlt_properties_set(properties, "duration", "00:00:01.000");
     mlt_properties_set(properties, "start", "0");
+    mlt_properties_set(properties, "anchor", "start");
     mlt_properties_set_int(properties, "threads", 0);
     return filter;
 }

@@ -107,7 +107,7 @@ bool isNative(mlt_image_format format, int width, int height) {
 }
 
 bool fadeFrame(mlt_frame frame, std::uint8_t* image, mlt_image_format format, int width, int height,
-               const FadeSettings& settings) {
+               const FrameFadeSettings& settings) {
     if (image == nullptr || width <= 0 || height <= 0 || !isNative(format, width, height)) {
         return false;
     }

@@ -9,7 +9,8 @@ extern "C" {
 
 namespace vwmlt {
 
-struct FadeSettings {
+// How one frame is faded: its factor, what it scales, in how many slices.
+struct FrameFadeSettings {
     double factor;
     bool alphaOnly;
     bool fullRange;  // the frame's YUV uses 0..255
@@ -24,6 +25,6 @@ bool isNative(mlt_image_format format, int width, int height);
 // first where it has none. False, with nothing changed, for a format it does
 // not render.
 bool fadeFrame(mlt_frame frame, std::uint8_t* image, mlt_image_format format, int width, int height,
-               const FadeSettings& settings);
+               const FrameFadeSettings& settings);
 
 }  // namespace vwmlt

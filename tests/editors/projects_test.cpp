@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "project_text.h"
 #include "support.h"
 #include "support/process.h"
 
@@ -25,13 +26,15 @@ using vwtest::Image;
 
 namespace {
 
-constexpr std::int32_t kWidth = 64;
-constexpr std::int32_t kHeight = 48;
-constexpr int kVideoFrames = 100;
+using vweditors::kHeight;
+using vweditors::kSavedMediaFolder;
+using vweditors::kVideoFrames;
+using vweditors::kWidth;
+using vweditors::replaceAll;
+using vweditors::slurp;
+
 constexpr double kFps = 25;
 constexpr std::uint32_t kPictureSeed = 1000;
-// Where the media lay when the editors saved the projects.
-const std::string kSavedMediaFolder = "/tmp/veilwash-media";
 
 // A fade as the effect's parameters give it, times in seconds.
 struct Setting {
@@ -113,18 +116,6 @@ const ProjectCase kCases[] = {
      {{false, 25, 24, {false, false, 0.48, 0.2}, 0}, {true, 0, 100, {true, true, 0.4, 0}, 0}},
      true},
 };
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
 
 Image videoFrame(int k) {
     Image image = Image::packed(kWidth, kHeight);
@@ -212,11 +203,7 @@ TEST_P(EditorProjects, EveryFrameIsTheModulesAtTheEditorsTime) {
     }
     replaceAll(project, kSavedMediaFolder, work_);
     if (*c.track != '\0') {
-        // MLT's XML reader plays the last producer of the document.
-        const std::size_t end = project.rfind("</mlt>");
-        ASSERT_NE(end, std::string::npos);
-        project.insert(end, "<tractor id=\"veilwash_clips\"><track producer=\"" +
-                                std::string(c.track) + "\"/></tractor>\n");
+        ASSERT_TRUE(vweditors::playTrackAlone(project, c.track));
     }
     const std::string projectPath = work_ + "/" + c.file;
     std::ofstream(projectPath, std::ios::binary) << project;

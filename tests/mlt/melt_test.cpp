@@ -45,6 +45,7 @@ struct MeltCase {
     double start;
     bool fullRange;
     Trim trim;
+    bool endAnchor = false;  // the fade placed from the filter's out point
 };
 
 void PrintTo(const MeltCase& c, std::ostream* os) { *os << c.name; }
@@ -66,6 +67,10 @@ const MeltCase kCases[] = {
     // A cut: no fade, every frame at the fade's last state.
     {"Yuv422CutToBlack", Pipeline::Yuv422, {"fadein=0", "duration=0", "threads=0"},
      false, false, 0, 0, false, {}},
+    // Black on the filter's last frame, 20 frames after its first.
+    {"Yuv422EndAnchorTrimmed", Pipeline::Yuv422,
+     {"fadein=0", "anchor=end", "duration=12", "threads=0"}, false, false, 12, 0, false,
+     {5, 44, 4, 23}, true},
     {"RgbaFadeIn", Pipeline::Rgba, {"duration=30", "start=6", "threads=1"},
      true, false, 30, 6, false, {}},
     {"RgbaAlphaFadeOutInSlices", Pipeline::Rgba,
@@ -118,7 +123,9 @@ bool factorAt(const MeltCase& c, int k, double& factor) {
         factor = c.fadein ? 1.0 : 0.0;
         return true;
     }
-    double t = position - c.start;
+    double start = c.start;
+    if (c.endAnchor) start = c.trim.filterOut - c.trim.filterIn - c.start - c.duration;
+    double t = position - start;
     t = t < 0.0 ? 0.0 : (t > c.duration ? c.duration : t);
     factor = c.fadein ? t / c.duration : 1.0 - t / c.duration;
     return true;
@@ -267,7 +274,8 @@ TEST(MeltQuery, DescribesTheServiceAndEveryParameter) {
     ASSERT_EQ(described.status, 0) << described.err;
     for (const char* line : {"identifier: veilwash", "identifier: fadein",
                              "identifier: alphafade", "identifier: duration",
-                             "identifier: start", "identifier: threads", "type: time"}) {
+                             "identifier: start", "identifier: anchor", "identifier: threads",
+                             "type: time"}) {
         EXPECT_NE(described.out.find(line), std::string::npos) << line << " in\n"
                                                                << described.out;
     }

@@ -15,19 +15,9 @@ extern "C" {
 #include <framework/mlt.h>
 }
 
+#include "mlt_session.h"
 #include "support/reference.h"
 #include "support/yuv_reference.h"
-
-// MLT 7.12 keeps what its repository registers past mlt_factory_close:
-// that is MLT's, not the service's. Only the slow unwinder sees through
-// libmlt, built without frame pointers, to where it was registered. The
-// sanitizer runtime finds the hooks only among the program's exports.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:mlt_repository_init\n";
-}
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
-}
 
 namespace {
 
@@ -87,27 +77,11 @@ std::vector<std::uint8_t> expectedPicture(const ServiceCase& c, std::vector<std:
     }
 }
 
-class Service : public testing::TestWithParam<ServiceCase> {
-protected:
-    static void SetUpTestSuite() {
-        // MLT's modules and ours, in the one folder MLT reads.
-        mlt_factory_init(VEILWASH_MLT_MODULES);
-        profile_ = mlt_profile_init(nullptr);
-        profile_->frame_rate_num = 25;
-        profile_->frame_rate_den = 1;
-    }
-    static void TearDownTestSuite() {
-        mlt_profile_close(profile_);
-        mlt_factory_close();
-    }
-    static mlt_profile profile_;
-};
-
-mlt_profile Service::profile_ = nullptr;
+class Service : public testing::TestWithParam<ServiceCase> {};
 
 TEST_P(Service, RendersTheFrameInItsOwnFormat) {
     const ServiceCase& c = GetParam();
-    mlt_filter filter = mlt_factory_filter(profile_, "veilwash", nullptr);
+    mlt_filter filter = mlt_factory_filter(vwtest::mltProfile(), "veilwash", nullptr);
     ASSERT_NE(filter, nullptr);
     mlt_properties p = MLT_FILTER_PROPERTIES(filter);
     mlt_properties_set_int(p, "duration", kDuration);
@@ -117,7 +91,8 @@ TEST_P(Service, RendersTheFrameInItsOwnFormat) {
     const std::size_t size = pictureBytes(c.format);
     auto* picture = static_cast<std::uint8_t*>(mlt_pool_alloc(static_cast<int>(size)));
     std::vector<std::uint8_t> before(size);
-    for (std::size_t i = 0; i < size; ++i) before[i] = picture[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    for (std::size_t i = 0; i < size; ++i)
+        before[i] = picture[i] = static_cast<std::uint8_t>(i * 37 + 11);
     std::vector<std::uint8_t> alphaBefore(std::size_t{kWidth} * kHeight, 255);
     mlt_frame frame = mlt_frame_init(nullptr);
     mlt_properties fp = MLT_FRAME_PROPERTIES(frame);

@@ -1,5 +1,6 @@
 // Shotcut's panel for the MLT service veilwash. Shotcut's time fields count
-// frames, and so does the service: the times are stored as frame numbers.
+// frames, and so does the service: the times are stored as frame numbers,
+// counted in the clip from the end the user picks.
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Layouts 1.12
@@ -11,7 +12,7 @@ Item {
     property bool ready: false
 
     width: 350
-    height: 150
+    height: 180
 
     // A time as the service reads it (frames, or a clock value), in frames.
     function frames(name) {
@@ -24,7 +25,9 @@ Item {
             filter.set('alphafade', 0);
             filter.set('duration', Math.round(profile.fps));
             filter.set('start', 0);
+            filter.set('anchor', 'start');
         }
+        anchorChoice.currentIndex = filter.get('anchor') == 'end' ? 1 : 0;
         fadeIn.checked = filter.get('fadein') == 1;
         alphaFade.checked = filter.get('alphafade') == 1;
         durationField.value = frames('duration');
@@ -69,8 +72,24 @@ Item {
         }
 
         Label {
-            text: qsTr('Start (from the clip\'s in point)')
+            text: qsTr('Counted from')
             Layout.alignment: Qt.AlignRight
+        }
+
+        Shotcut.ComboBox {
+            id: anchorChoice
+            implicitWidth: 180
+            objectName: 'anchor'
+            model: [qsTr('the clip\'s start'), qsTr('the clip\'s end')]
+            onActivated: filter.set('anchor', currentIndex == 1 ? 'end' : 'start')
+        }
+
+        Label {
+            text: qsTr('Offset')
+            Layout.alignment: Qt.AlignRight
+            ToolTip.visible: offsetHover.hovered
+            ToolTip.text: qsTr('From the clip\'s start: when the fade begins. From the clip\'s end: how long before the clip\'s last frame it ends.')
+            HoverHandler { id: offsetHover }
         }
 
         Shotcut.TimeSpinner {
