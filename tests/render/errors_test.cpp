@@ -12,6 +12,7 @@ struct ErrorCase {
     const char* input;              // standard input, a file in the folder
     int status;
     std::string message;
+    const char* created = "";  // a folder the run creates, which stays
 };
 
 std::ostream& operator<<(std::ostream& os, const ErrorCase& c) { return os << c.name; }
@@ -132,7 +133,9 @@ TEST_P(Errors, ExitWithStatusAndOneLineAndWriteNothing) {
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     EXPECT_EQ(o.err.back(), '\n');
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(kinds(), before) << "no file left behind, none removed or replaced";
+    auto expected = before;
+    if (c.created[0] != '\0') expected[c.created] = fs::file_type::directory;
+    EXPECT_EQ(kinds(), expected) << "no file left behind, none removed or replaced";
     for (const char* kept : {"keep.png", "old-frames/frame-0000.png"}) {
         EXPECT_EQ(readFile(at(kept)), (Bytes{'o', 'l', 'd'})) << kept;
     }
@@ -201,7 +204,7 @@ const ErrorCase kErrors[] = {
      "the module refused the image: veilwash: input image has other dimensions than previous "
      "settings"},
     {"SheetCannotBeWritten", {"@in.png", "--frames", "@frames", "--sheet", "@nowhere/s.png"}, "",
-     1, "cannot write @nowhere/s.png"},
+     1, "cannot write @nowhere/s.png", "frames"},
     {"FailureKeepsOlderFrames",
      {"@in.png", "--frames", "@old-frames", "--sheet", "@nowhere/s.png"}, "", 1,
      "cannot write @nowhere/s.png"},
@@ -238,8 +241,12 @@ const ErrorCase kErrors[] = {
      "is one of the earlier frames in @old-frames, which this run removes"},
     {"SheetIsOneOfTheFrames",
      {"@in.png", "--frames", "@new", "--sheet", "@new/frame-0001.png", "--duration", "0.1"}, "", 2,
-     "--sheet @new/frame-0001.png is one of the frames this run writes"},
+     "--sheet @new/frame-0001.png is one of the frames this run writes", "new"},
 #if defined(_WIN32)
+    // Windows compares names ignoring case.
+    {"SheetIsAFrameByCase",
+     {"@in.png", "--frames", "@new", "--sheet", "@new/FRAME-0001.png", "--duration", "0.1"}, "",
+     2, "--sheet @new/FRAME-0001.png is one of the frames this run writes", "new"},
     {"ModuleForAnotherMachine", {"@in.png", "--raw", "--module", "@other.dll"}, "", 1,
      sizeof(void*) == 4 ? "cannot load module @other.dll: a DLL for 64-bit x86-64, and this "
                           "program is 32-bit x86"

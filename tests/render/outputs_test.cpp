@@ -19,31 +19,41 @@ TEST_F(RenderTool, ReplacesEarlierOutput) {
 }
 
 
-// The destinations are checked before the input is read; one that turns
-// into a folder later makes its rename fail, after the sheet and two frames
-// have replaced the earlier ones. They are put back.
-TEST_F(Outputs, FailedPlacementPutsBackWhatItReplaced) {
+// A rename that fails while the outputs are placed (here a folder put in
+// a frame's place while the tool reads): the run fails, and every file is
+// whole, the earlier run's or this run's; none is removed, no temporary stays.
+TEST_F(Outputs, FailedRenameLeavesEachFileWholeAndRemovesNone) {
     earlierRun();
     const auto before = contents();
-    const Image input = patterned(64, 64, 5);
+    const Image input = pipeInput();
+    const std::string side = std::to_string(kPipeSide);
     vwtest::Child tool(toolPath(),
-                       {"-", "--size", "64x64", "--sheet", at("sheet.png"), "--frames",
+                       {"-", "--size", side + "x" + side, "--sheet", at("sheet.png"), "--frames",
                         at("frames"), "--duration", "0.4", "--fps", "10"},
                        setup(true));
-    // Returns once the tool reads its input, past every check.
-    tool.feed(Bytes(input.rgba.begin(), input.rgba.begin() + 8192));
+    tool.feed(firstPart(input));
     fs::create_directories(dir_ / "frames" / frameName(3) / "in-the-way");
-    tool.feed(Bytes(input.rgba.begin() + 8192, input.rgba.end()));
+    tool.feed(lastPart(input));
+    tool.closeInput();
     const vwtest::Outcome o = tool.wait();
 
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_NE(o.err.find("cannot write " + pathIn("frames", frameName(3))), std::string::npos)
         << o.err;
-    EXPECT_EQ(contents(), before) << "the earlier sheet and frames, exactly";
-    EXPECT_EQ(listing(), (std::set<std::string>{"in.png", "sheet.png", "frames",
-                                                "frames/" + frameName(0), "frames/" + frameName(1),
-                                                "frames/" + frameName(3),
-                                                "frames/" + frameName(3) + "/in-the-way"}));
+    const auto after = contents();
+    for (const auto& [name, bytes] : before) {
+        EXPECT_EQ(after.count(name), 1u) << name << " was removed";
+    }
+    for (const auto& [name, bytes] : after) {
+        const auto old = before.find(name);
+        if (old != before.end() && old->second == bytes) continue;
+        EXPECT_EQ(load(name).width, name == "sheet.png" ? vwrender::layoutSheet(kPipeSide, kPipeSide, 5, 3, 320).width : kPipeSide) << name;
+    }
+    for (const std::string& name : listing()) {
+        EXPECT_EQ(name.find("/."), std::string::npos) << name;
+        EXPECT_NE(name[0], '.') << name;
+    }
+    EXPECT_TRUE(fs::is_directory(dir_ / "frames" / frameName(3) / "in-the-way"));
 }
 
 #if !defined(_WIN32)
@@ -209,7 +219,7 @@ TEST_F(Outputs, FolderSwappedForALinkRedirectsNothing) {
                        {"-", "--size", "16x16", "--frames", at("frames"), "--duration", "0.2",
                         "--fps", "10"},
                        setup(true));
-    ASSERT_TRUE(temporaryAppears("frames"));
+    ASSERT_TRUE(lockTaken("frames"));
     fs::rename(dir_ / "frames", dir_ / "moved");
     fs::create_directory_symlink("elsewhere", dir_ / "frames");
     tool.feed(input.rgba);
@@ -262,23 +272,129 @@ TEST_F(Outputs, ReplacedFilesKeepTheirMode) {
     EXPECT_EQ(frame.st_mode & 07777, 0640u);
 }
 
-// Temporaries of runs that died are removed by the next run into their
-// folder; one whose run lives (its lock held, here by the test) stays.
-TEST_F(Outputs, DeadRunsTemporariesAreCleared) {
+// Standard output is known by its identity too: --raw never writes into
+// the input, nor into a file that is also an output, however the shell
+// opened it; and no output replaces the file standard output writes to.
+TEST_F(Outputs, StandardOutputIsNeverAnotherOutput) {
+    earlierRun();
+    const auto before = contents();
+    const struct {
+        const char* shell;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"--raw 1<>\"$1\"", 2, "--raw: standard output is the input " + at("in.png")},
+        {"--raw >>\"$1\"", 2, "--raw: standard output is the input " + at("in.png")},
+        {"--raw --sheet \"$2\" >\"$2\"", 2, "--sheet " + at("sheet.png") + " is standard output"},
+        {"--sheet \"$2\" >\"$2\"", 2, "--sheet " + at("sheet.png") + " is standard output"},
+        {"--sheet /dev/stdout >\"$2\"", 2, "--sheet /dev/stdout is standard output"},
+        {"--sheet /dev/stdout | cat", -1,  // the pipe's status is cat's
+         "cannot write /dev/stdout: it is a symbolic link to a FIFO, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const std::string script = std::string("exec \"$0\" \"$1\" ") + c.shell;
+        const vwtest::Outcome o = vwtest::runProgram(
+            "/bin/sh", {"-c", script, toolPath(), at("in.png"), at("sheet.png")}, "",
+            (io_ / "shell").string());
+        if (c.status >= 0) {
+            EXPECT_EQ(o.status, c.status) << c.shell << ": " << o.err;
+        }
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << c.shell << ": " << o.err;
+        auto after = contents();
+        after["sheet.png"] = before.at("sheet.png");  // the shell may have emptied it
+        EXPECT_EQ(after, before) << c.shell;
+    }
+}
+
+// As root, where a private mount namespace lets the test give the tool a
+// /dev of its own: /dev/stdout, a link, is refused, not replaced by a PNG.
+TEST_F(Outputs, DevStdoutIsNeverReplacedEvenByRoot) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    const std::string script =
+        "mount -t tmpfs none /dev && ln -s /proc/self/fd/1 /dev/stdout && "
+        "\"$0\" \"$1\" --sheet /dev/stdout > \"$2\"; echo $? >&2; test -L /dev/stdout";
+    const vwtest::Outcome o = vwtest::runProgram(
+        "/usr/bin/unshare",
+        {"--mount", "--propagation", "private", "/bin/sh", "-c", script, toolPath(), at("in.png"),
+         at("out.bin")},
+        "", (io_ / "namespace").string());
+    if (geteuid() != 0 || o.err.find("veilwash-render") == std::string::npos) {
+        GTEST_SKIP() << "needs root and mount namespaces: " << o.err;
+    }
+    EXPECT_EQ(o.status, 0) << "the link is still a link: " << o.err;
+    EXPECT_NE(o.err.find("--sheet /dev/stdout is standard output"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("\n2\n"), std::string::npos) << o.err;
+}
+
+// A replaced file keeps its ACL, and with it its mode's group bits, which
+// are the ACL's mask.
+TEST_F(Outputs, ReplacedFilesKeepTheirAcl) {
+    earlierRun();
+    const std::string sheet = at("sheet.png");
+    if (std::system(("setfacl -m u:nobody:rw-,g::r--,m::r-- " + sheet + " 2>/dev/null").c_str()) !=
+        0) {
+        GTEST_SKIP() << "setfacl or ACLs are not available here";
+    }
+    const auto acl = [&] {
+        return vwtest::runProgram("/usr/bin/getfacl", {"-c", sheet}, "", (io_ / "acl").string()).out;
+    };
+    const std::string before = acl();
+    struct stat old {};
+    ASSERT_EQ(stat(sheet.c_str(), &old), 0);
+    expectDone(run({at("in.png"), "--sheet", sheet, "--fade", "out"}));
+    struct stat now {};
+    ASSERT_EQ(stat(sheet.c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, old.st_ino) << "a new file";
+    EXPECT_EQ(acl(), before);
+    EXPECT_EQ(now.st_mode & 07777, old.st_mode & 07777);
+}
+
+// Runs that fail after their frames folder is created, alongside runs that
+// succeed into the same new folder: the good runs all succeed, and the
+// folder holds one whole set.
+TEST_F(Outputs, FailingRunsLeaveTheNewFolderToGoodOnes) {
+    constexpr int kRuns = 24;
+    save(patterned(8, 8), Format::Png, "in.png");
+    std::vector<std::unique_ptr<vwtest::Child>> tools;
+    for (int r = 0; r < kRuns; ++r) {
+        std::vector<std::string> args = {at("in.png"), "--frames", at("new/deep"), "--duration",
+                                         "0.2", "--fps", "10"};
+        if (r % 2 != 0) {
+            args.insert(args.end(), {"--param", "width=3"});  // the module refuses the picture
+        }
+        tools.push_back(std::make_unique<vwtest::Child>(toolPath(), args, setup()));
+    }
+    for (int r = 0; r < kRuns; ++r) {
+        const vwtest::Outcome o = tools[r]->wait();
+        EXPECT_EQ(o.status, r % 2 != 0 ? 1 : 0) << r << ": " << o.err;
+    }
+    expectFrames("new/deep", patterned(8, 8), Fade{true, false, "0.2", 0.2, "10", 10});
+}
+
+// A run waits for the lock another run holds on its folder (here the
+// test's), and touches nothing there meanwhile: the other run's temporary
+// stays. Once it has the lock, every temporary it finds is a dead run's,
+// which it removes; other files of such names stay.
+TEST_F(Outputs, LockedFolderWaitsThenDeadRunsTemporariesGo) {
     save(patterned(4, 4), Format::Png, "in.png");
     fs::create_directory(dir_ / "frames");
-    const std::string dead[] = {"frames/.veilwash-0123456789abcdef.tmp",
-                                ".veilwash-fedcba9876543210.tmp"};
-    for (const std::string& d : dead) writeFile(at(d), "old", 3);
-    const std::string live = "frames/.veilwash-00000000000000aa.tmp";
-    writeFile(at(live), "live", 4);
-    const int held = open(at(live).c_str(), O_RDONLY);
+    const std::string temporaries[] = {"frames/.veilwash-0123456789abcdef.tmp",
+                                       ".veilwash-fedcba9876543210.tmp"};
+    for (const std::string& t : temporaries) writeFile(at(t), "old", 3);
+    fs::create_directory(dir_ / "frames" / ".veilwash-00000000000000aa.tmp");
+    const int held = open(at("frames").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    expectDone(run({at("in.png"), "--sheet", at("sheet.png"), "--frames", at("frames"),
-                    "--duration", "0.1", "--fps", "10"}));
+    vwtest::Child tool(toolPath(),
+                       {at("in.png"), "--sheet", at("sheet.png"), "--frames", at("frames"),
+                        "--duration", "0.1", "--fps", "10"},
+                       setup());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(fs::exists(at(temporaries[0]))) << "removed while its run held the lock";
+    EXPECT_FALSE(fs::exists(at("sheet.png")));
     close(held);
-    for (const std::string& d : dead) EXPECT_FALSE(fs::exists(at(d))) << d;
-    EXPECT_TRUE(fs::exists(at(live)));
+    expectDone(tool.wait());
+    for (const std::string& t : temporaries) EXPECT_FALSE(fs::exists(at(t))) << t;
+    EXPECT_TRUE(fs::is_directory(dir_ / "frames" / ".veilwash-00000000000000aa.tmp"));
 }
 #endif
 

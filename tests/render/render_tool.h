@@ -268,6 +268,32 @@ protected:
         return false;
     }
 
+#if !defined(_WIN32)
+    // Waits until a run holds the lock on `folder` (the test takes it for
+    // a moment when it is free).
+    bool lockTaken(const std::string& folder) {
+        for (int tries = 0; tries < 2000; ++tries) {
+            const int fd = open(at(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+            if (fd >= 0) close(fd);
+            if (held) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+#endif
+
+    // An input larger than any pipe holds: once the first part is fed, the
+    // tool is reading it, past every check and lock.
+    static constexpr std::int32_t kPipeSide = 512;
+    static Image pipeInput() { return patterned(kPipeSide, kPipeSide, 5); }
+    static Bytes firstPart(const Image& image) {
+        return Bytes(image.rgba.begin(), image.rgba.begin() + image.rgba.size() * 3 / 4);
+    }
+    static Bytes lastPart(const Image& image) {
+        return Bytes(image.rgba.begin() + image.rgba.size() * 3 / 4, image.rgba.end());
+    }
+
     // An earlier run's sheet and two frames.
     void earlierRun() {
         save(patterned(4, 4, 3), Format::Png, "in.png");

@@ -28,7 +28,7 @@ TEST_P(Stops, LeaveEarlierOutputsAndNoTemporaryFiles) {
                        {c.whileReading ? "-" : at("big.png"), "--sheet", at("sheet.png"),
                         "--frames", at("frames"), "--duration", "400", "--fps", "25"},
                        setup(c.whileReading));
-    ASSERT_TRUE(temporaryAppears(c.whileReading ? "." : "frames"));
+    ASSERT_TRUE(c.whileReading ? lockTaken(".") : temporaryAppears("frames"));
     tool.signal(c.signal);
     const vwtest::Outcome o = tool.wait();
     EXPECT_EQ(o.status, 128 + c.signal) << o.err;
@@ -46,6 +46,34 @@ INSTANTIATE_TEST_SUITE_P(RenderTool, Stops,
                                            StopCase{"InterruptWhileReading", SIGINT, true},
                                            StopCase{"TerminateWhileReading", SIGTERM, true}),
                          caseName);
+
+// SIGINT or SIGTERM ends a run that waits for another run's lock at once,
+// with nothing changed; the lock's holder here is the test.
+TEST_F(Outputs, StopSignalsEndAWaitForTheLockAtOnce) {
+    earlierRun();
+    const auto before = contents();
+    for (const int sig : {SIGINT, SIGTERM}) {
+        const int held = open(at("frames").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+        vwtest::Child tool(toolPath(),
+                           {at("in.png"), "--frames", at("frames"), "--duration", "0.1"}, setup());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        tool.signal(sig);
+        // The lock is freed only well after the signal: a run that waits
+        // on regardless ends late.
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            close(held);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const vwtest::Outcome o = tool.wait();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        release.join();
+        EXPECT_EQ(o.status, 128 + sig) << o.err;
+        EXPECT_LT(waited, std::chrono::seconds(2)) << sig;
+        EXPECT_EQ(contents(), before) << sig;
+    }
+}
 #endif
 
 #if !defined(_WIN32)
@@ -65,6 +93,11 @@ TEST_F(Outputs, ClosedStandardOutput) {
     const vwtest::Outcome sheet = closed({at("in.png"), "--sheet", at("sheet.png")});
     EXPECT_EQ(sheet.status, 0) << sheet.err;
     EXPECT_EQ(load("sheet.png").width, vwrender::layoutSheet(8, 8, 6, 3, 320).width);
+    // Standard input closed is said so, not taken for an empty picture.
+    const vwtest::Outcome input = vwtest::runProgram(
+        "/bin/sh", {"-c", "exec \"$0\" - --raw <&-", toolPath()}, "", (io_ / "closed").string());
+    EXPECT_EQ(input.status, 1);
+    EXPECT_EQ(input.err, "veilwash-render: cannot read standard input: it is closed\n");
 }
 
 // A temporary file of each frame waits for the commit, but not a

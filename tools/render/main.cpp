@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
 #endif
     // Before anything opens a file: none may land on descriptor 1 and be
     // taken for standard output.
-    const bool outputClosed = vwrender::openStandardStreams();
+    const int closedStreams = vwrender::openStandardStreams();
     vwrender::catchStopSignals();
     try {
         const vwrender::Arguments args(argc, argv);
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
             vwrender::flushStream(stdout, "standard output");
             return 0;
         }
-        vwrender::renderRun(options, outputClosed);
+        vwrender::renderRun(options, closedStreams);
         return 0;
     } catch (const vwrender::Interrupted& e) {
         vwrender::endBySignal(e.signal);

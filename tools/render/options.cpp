@@ -228,8 +228,9 @@ std::string helpText(const std::string& defaultModule) {
            "  --quiet, -q         no progress bar (it is shown only on a terminal)\n"
            "  --help, -h          this text\n"
            "\n"
-           "Exit status: 0 done, 1 failure, 2 wrong usage. Output files appear only when\n"
-           "the whole run succeeds.\n";
+           "Exit status: 0 done, 1 failure, 2 wrong usage. Output files are renamed into\n"
+           "place only once all are written: a failed run leaves the earlier ones as they\n"
+           "were; one killed while it places them can leave some new, some old, each whole.\n";
 }
 
 }  // namespace vwrender
