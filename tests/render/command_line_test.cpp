@@ -53,7 +53,7 @@ TEST_F(RenderTool, HelpListsEveryOptionWithItsDefault) {
           "--fps N", "(default: 25)", "--time T", "--param NAME=VALUE", "--size WxH",
           "--module PATH", "--frames DIR", "--sheet FILE.png", "--raw", "--sheet-frames N",
           "(default: 6)", "--columns N", "(default: 3)", "--tile-size PX", "(default: 320)",
-          "--quiet", "--help", "PNG, JPEG, BMP or TGA", "Exit status"}) {
+          "--quiet", "--help", "PNG or JPEG", "Exit status"}) {
         EXPECT_NE(o.out.find(text), std::string::npos) << text;
     }
 #if defined(_WIN32)

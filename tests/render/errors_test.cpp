@@ -32,18 +32,14 @@ protected:
         writeFile(at("old-frames/frame-0100.png"), "old", 3);
         writeFile(at("readonly.png"), "old", 3);
         fs::permissions(dir_ / "readonly.png", fs::perms::owner_read | fs::perms::group_read);
-        writeFile(at("big.bmp"), bmpHeader(40000, 30000));
-        writeFile(at("empty.bmp"), bmpHeader(0, 5));
+        writeFile(at("in.bmp"), bmpHeader(40, 30));
+        writeFile(at("empty"), "", 0);
+        writeFile(at("empty.png"), pngHeader(0, 5));
         writeFile(at("huge.png"), pngHeader(100000, 100000));
+        writeFile(at("large.png"), pngHeader(30000, 30000));
         writeFile(at("huffman.jpg"), jpegWithHuffmanCounts(255));
-        for (const auto& [name, format] : {std::pair<const char*, Format>{"cut.bmp", Format::Bmp},
-                                           {"cut.tga", Format::Tga}}) {
-            const Bytes whole = vwrender::encodePicture(vwrender::view(patterned(16, 16)), format);
-            writeFile(at(name), Bytes(whole.begin(), whole.begin() + whole.size() / 2));
-        }
-        // An OS/2 header one byte short, claiming 65535x4607 pixels.
-        writeFile(at("os2.bmp"), Bytes{'B', 'M', 25, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0,
-                                       0, 0xFF, 0xFF, 0xFF, 0x11, 1, 0, 24});
+        const Bytes jpeg = vwrender::encodePicture(vwrender::view(patterned(16, 16)), Format::Jpeg);
+        writeFile(at("cut.jpg"), Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2));
         writeFile(at("short.rgba"), Bytes(12, 1));
         writeFile(at("long.rgba"), Bytes(17, 1));
         fs::create_directory(dir_ / "adir");
@@ -85,7 +81,13 @@ protected:
         for (std::uint32_t v : {width, height}) {
             for (int i = 3; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
         }
-        b.insert(b.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});  // RGBA, 8 bits; CRC left at 0
+        b.insert(b.end(), {8, 6, 0, 0, 0});  // RGBA, 8 bits
+        std::uint32_t crc = 0xFFFFFFFFu;  // of the chunk's type and data
+        for (std::size_t i = 12; i < b.size(); ++i) {
+            crc ^= b[i];
+            for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320u : 0);
+        }
+        for (int i = 3; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(~crc >> (8 * i)));
         return b;
     }
 
@@ -170,22 +172,21 @@ const ErrorCase kErrors[] = {
      "more than 1000000 frames"},
     // Failures: 1.
     {"InputMissing", {"@missing.png", "--raw"}, "", 1, "cannot open @missing.png"},
-    {"InputNotAPicture", {"@notes.txt", "--raw"}, "", 1,
-     "@notes.txt: not a PNG, JPEG, BMP or TGA image"},
-    {"InputCutShort", {"@cut.png", "--raw"}, "", 1, "cannot decode @cut.png"},
-    {"PictureTooLargeForTheModule", {"@big.bmp", "--raw"}, "", 1,
-     "@big.bmp: 40000x30000 pixels is too large for the module"},
+    {"InputNotAPicture", {"@notes.txt", "--raw"}, "", 1, "@notes.txt: not a PNG or JPEG image"},
+    {"InputEmpty", {"@empty", "--raw"}, "", 1, "@empty: it is empty, not a PNG or JPEG image"},
+    {"BmpIsNotRead", {"@in.bmp", "--raw"}, "", 1, "@in.bmp: a BMP image; only PNG and JPEG are read"},
+    {"PngCutShort", {"@cut.png", "--raw"}, "", 1, "cannot decode @cut.png: the file ends early"},
+    {"JpegCutShort", {"@cut.jpg", "--raw"}, "", 1, "cannot decode @cut.jpg: the file ends early"},
     {"PngHeaderTooLargeForTheModule", {"@huge.png", "--raw"}, "", 1,
      "@huge.png: 100000x100000 pixels is too large for the module"},
-    {"PictureWithNoPixels", {"@empty.bmp", "--raw"}, "", 1,
-     "@empty.bmp: the picture is 0x5 pixels: nothing to fade"},
-    {"BmpCutShort", {"@cut.bmp", "--raw"}, "", 1,
-     "cannot decode @cut.bmp: the file ends early: its BMP header implies at least 1146 bytes, "
-     "the file holds 573"},
-    {"TgaCutShort", {"@cut.tga", "--raw"}, "", 1,
-     "cannot decode @cut.tga: the file ends early: its TGA header implies"},
-    {"BmpHeaderCutShort", {"@os2.bmp", "--raw"}, "", 1,
-     "cannot decode @os2.bmp: the file ends early: its BMP header implies at least 26 bytes"},
+    // A few bytes that claim a huge picture take no memory: the header's
+    // size is checked before anything is allocated.
+    {"PictureBeyondThePixelLimit", {"@large.png", "--sheet", "@s.png"}, "", 1,
+     "@large.png: 30000x30000 pixels is more than the limit of 100000000 (--max-pixels raises it)"},
+    {"PixelLimitRaised", {"@large.png", "--sheet", "@s.png", "--max-pixels", "900000000"}, "", 1,
+     "cannot decode @large.png: "},
+    {"PictureWithNoPixels", {"@empty.png", "--raw"}, "", 1,
+     "@empty.png: the picture is 0x5 pixels: nothing to fade"},
     {"JpegHuffmanTableOverflows", {"@huffman.jpg", "--raw"}, "", 1,
      "cannot decode @huffman.jpg: "},
     {"RawTooLargeForTheModule", {"-", "--size", "32768x32768", "--raw"}, "", 1,

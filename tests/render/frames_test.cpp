@@ -36,8 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ClipCase{"PngFadeIn", Format::Png, "in.png", {true, false, "0.4", 0.4, "10", 10}},
         ClipCase{"PngAlphaFadeOut", Format::Png, "in.png", {false, true, "0.4", 0.4, "10", 10}},
-        ClipCase{"TgaFadeOut", Format::Tga, "in.tga", {false, false, "1", 1, "4", 4}},
-        ClipCase{"BmpAlphaFadeIn", Format::Bmp, "in.bmp", {true, true, "0.3", 0.3, "10", 10}},
+        ClipCase{"PngFadeOutWholeSeconds", Format::Png, "in.png", {false, false, "1", 1, "4", 4}},
+        ClipCase{"PngAlphaFadeIn", Format::Png, "in.png", {true, true, "0.3", 0.3, "10", 10}},
         // 0.29 * 100 rounds below 29, yet frame 29 lies at 0.29 exactly.
         ClipCase{"ProductBelowAWholeNumber", Format::Png, "in.png",
                  {true, false, "0.29", 0.29, "100", 100}},

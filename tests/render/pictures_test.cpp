@@ -139,7 +139,7 @@ TEST_F(RenderTool, PictureBeyondTheMemoryLimitSaysSo) {
     }
     const std::string capture = (io_ / "limited").string();
     const vwtest::Outcome o = vwtest::runProgram(
-        "/usr/bin/prlimit", {"--as=500000000", "--", toolPath(), at("large.png"), "--raw"}, "",
+        "/usr/bin/prlimit", {"--as=500000000", "--", toolPath(), at("large.png"), "--raw", "--max-pixels", "300000000"}, "",
         capture);
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_EQ(o.err, "veilwash-render: cannot decode " + at("large.png") +
@@ -148,36 +148,114 @@ TEST_F(RenderTool, PictureBeyondTheMemoryLimitSaysSo) {
 }
 #endif
 
+// A text chunk of `size` bytes, its CRC as libpng checks it.
+Bytes textChunk(std::size_t size) {
+    Bytes c = {static_cast<std::uint8_t>(size >> 24), static_cast<std::uint8_t>(size >> 16),
+               static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size),
+               't', 'E', 'X', 't', 'k', 0};
+    c.resize(8 + size, 'x');
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 4; i < c.size(); ++i) {
+        crc ^= c[i];
+        for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320u : 0);
+    }
+    for (int i = 3; i >= 0; --i) c.push_back(static_cast<std::uint8_t>(~crc >> (8 * i)));
+    return c;
+}
+
+// Metadata a picture may well hold: a 17 MB text chunk in a PNG, 19.6 MB
+// of APP2 segments (a colour profile's way) in a JPEG. Both are read.
+TEST_F(RenderTool, LargeMetadataIsRead) {
+    const Image input = patterned(4, 3);
+    const Bytes png = vwrender::encodePicture(vwrender::view(input), Format::Png);
+    Bytes bigText(png.begin(), png.begin() + 33);
+    const Bytes text = textChunk(17000000);
+    bigText.insert(bigText.end(), text.begin(), text.end());
+    bigText.insert(bigText.end(), png.begin() + 33, png.end());
+    writeFile(at("text.png"), bigText);
+    Bytes jpeg = vwrender::encodePicture(vwrender::view(input), Format::Jpeg);
+    Bytes app2 = {0xFF, 0xE2, 0xFF, 0xFF};
+    app2.resize(0x10001, 'p');
+    for (int i = 0; i < 300; ++i) jpeg.insert(jpeg.begin() + 2, app2.begin(), app2.end());
+    writeFile(at("profile.jpg"), jpeg);
+    for (const char* name : {"text.png", "profile.jpg"}) {
+        const vwtest::Outcome o = run({at(name), "--time", "9", "--raw"});
+        expectDone(o);
+        EXPECT_EQ(o.out.size(), input.rgba.size()) << name;
+    }
+}
+
+#if defined(VEILWASH_RENDER_SYSTEM_CODECS) && !defined(VEILWASH_SANITIZED_BUILD)
+// A sheet alone takes a large JPEG scaled down as it is decoded: a
+// 6000x6000 picture fits where its full size would not.
+TEST_F(RenderTool, SheetOfALargeJpegDecodesItScaledDown) {
+    constexpr int kSide = 6000;
+    Bytes grey(static_cast<std::size_t>(kSide) * kSide);
+    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(i * 7 / kSide);
+    tjhandle tj = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(tj, grey.data(), kSide, kSide, kSide, TJPF_GRAY, &out, &size, TJSAMP_GRAY,
+                          80, 0),
+              0);
+    writeFile(at("large.jpg"), out, size);
+    tjFree(out);
+    tjDestroy(tj);
+    // Its full size alone, 144 MB as RGBA, and the module's frame as large.
+    const auto limited = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"--as=200000000", "--", toolPath(), at("large.jpg")};
+        all.insert(all.end(), args.begin(), args.end());
+        return vwtest::runProgram("/usr/bin/prlimit", all, "", (io_ / "limited").string());
+    };
+    expectDone(limited({"--sheet", at("sheet.png"), "--sheet-frames", "2"}));
+    const vwrender::SheetLayout layout = vwrender::layoutSheet(750, 750, 2, 3, 320);
+    const Image sheet = load("sheet.png");
+    EXPECT_EQ(std::make_pair(sheet.width, sheet.height), std::make_pair(layout.width, layout.height));
+    const vwtest::Outcome full = limited({"--frames", at("frames"), "--time", "1"});
+    EXPECT_EQ(full.status, 1) << "the frames need it whole";
+}
+#endif
+
 #if !defined(_WIN32)
-// A stream that never ends is read only as far as its first bytes decide:
-// a PNG or JPEG up to its end marker, or to where its structure breaks.
-TEST_F(Outputs, EndlessInputIsReadOnlyAsFarAsItsHeaderAllows) {
+// A stream that never ends is read only as far as its decoder needs: a
+// PNG or JPEG up to its end marker, or to where its structure breaks, or
+// to the most a picture may hold besides its pixels.
+TEST_F(Outputs, EndlessInputIsReadOnlyAsFarAsItsDecoderNeeds) {
     const Image input = patterned(4, 3);
     const Bytes png = vwrender::encodePicture(vwrender::view(input), Format::Png);
     const Bytes jpeg = vwrender::encodePicture(vwrender::view(input), Format::Jpeg);
     Bytes claims4096(png.begin(), png.begin() + 33);  // its header, then zeros
     claims4096[18] = 0x10, claims4096[19] = 0, claims4096[22] = 0x10, claims4096[23] = 0;
+    const Bytes header(png.begin(), png.begin() + 33);
+    Bytes texts;
+    while (texts.size() < (std::size_t{1} << 20)) {
+        const Bytes chunk = textChunk(4000);
+        texts.insert(texts.end(), chunk.begin(), chunk.end());
+    }
+    const Bytes zeros(1 << 20, 0);
     const struct {
-        Bytes head;
+        Bytes head, filler;
         int status;
         const char* message;
-    } cases[] = {{Bytes(), 1, "standard input: not a PNG, JPEG, BMP or TGA image"},
-                 {claims4096, 1, "cannot decode standard input"},
-                 {png, 0, ""},
-                 {jpeg, 0, ""}};
+        std::size_t most;  // fed at most
+    } cases[] = {{Bytes(), zeros, 1, "standard input: not a PNG or JPEG image", 16},
+                 {claims4096, zeros, 1, "cannot decode standard input", 16},
+                 {header, texts, 1,
+                  "cannot decode standard input: it holds more than 64 MiB besides its pixels", 80},
+                 {png, zeros, 0, "", 16},
+                 {jpeg, zeros, 0, "", 16}};
     for (const auto& c : cases) {
         vwtest::Child tool(toolPath(), {"-", "--time", "9", "--raw"}, setup(true));
         tool.feed(c.head);
-        const Bytes zeros(1 << 20, 0);
         std::size_t fed = 0;
-        for (; fed < (std::size_t{256} << 20); fed += zeros.size()) {
-            if (!tool.feed(zeros)) break;
+        for (; fed < (std::size_t{256} << 20); fed += c.filler.size()) {
+            if (!tool.feed(c.filler)) break;
         }
         if (c.status == 0) tool.closeInput();  // it waits for nothing more
         const vwtest::Outcome o = tool.wait();
         EXPECT_EQ(o.status, c.status) << o.err;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
-        EXPECT_LT(fed, std::size_t{16} << 20) << "it read on past the picture";
+        EXPECT_LT(fed, c.most << 20) << "it read on past the picture";
         if (c.status == 0) {
             EXPECT_EQ(o.out.size(), input.rgba.size());
         }

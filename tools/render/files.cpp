@@ -100,24 +100,31 @@ Input::~Input() {
     }
 }
 
+std::size_t Input::read(std::uint8_t* to, std::size_t size, bool whole) {
+    std::size_t done = 0;
+    while (done < size && (whole || done == 0)) {
+        const long n = sys::readSome(handle_, to + done, size - done);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) {
+                checkStop();
+                continue;
+            }
+            throw Failure("cannot read " + name_ + ": " + std::strerror(errno));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 bool Input::fill(std::vector<std::uint8_t>& bytes, std::size_t size) {
     constexpr std::size_t kChunk = std::size_t{1} << 20;
     while (bytes.size() < size) {
         const std::size_t have = bytes.size();
         bytes.resize(have + std::min(size - have, kChunk));
-        const long n = sys::readSome(handle_, bytes.data() + have, bytes.size() - have);
-        const int error = errno;
-        bytes.resize(have + static_cast<std::size_t>(n > 0 ? n : 0));
-        if (n == 0) {
-            return true;
-        }
-        if (n < 0) {
-            if (error == EINTR) {
-                checkStop();
-                continue;
-            }
-            throw Failure("cannot read " + name_ + ": " + std::strerror(error));
-        }
+        const std::size_t n = read(bytes.data() + have, bytes.size() - have);
+        bytes.resize(have + n);
+        if (n == 0) return true;
     }
     return false;
 }

@@ -37,6 +37,9 @@ class Input {
     // Which file it is, if a regular file: no output may be that file.
     sys::FileId id() const { return sys::idOf(handle_); }
 
+    // Up to `size` bytes, fewer only where the input ends; or, not
+    // `whole`, what has arrived (at least a byte unless the input ended).
+    std::size_t read(std::uint8_t* to, std::size_t size, bool whole = true);
     // Appends to `bytes` until it holds `size` bytes or the input ends;
     // true when the input has ended.
     bool fill(std::vector<std::uint8_t>& bytes, std::size_t size);

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "veilwash.h"
+
 #include "errors.h"
 #include "numbers.h"
 #include "timing.h"
@@ -165,6 +167,13 @@ Options parseOptions(int argc, const char* const* argv) {
             o.columns = count(name, value());
         } else if (name == "--tile-size") {
             o.tileSize = count(name, value());
+        } else if (name == "--max-pixels") {
+            const std::string v = value();
+            if (!readCount(v, static_cast<std::int32_t>(VEILWASH_MAX_PIXELS - 1), o.maxPixels) ||
+                o.maxPixels < 1) {
+                throw UsageError("--max-pixels: not a whole number from 1 to " +
+                                 std::to_string(VEILWASH_MAX_PIXELS - 1) + ": '" + v + "'");
+            }
         } else if (name == "--quiet" || name == "-q") {
             flag(o.quiet);
         } else {
@@ -181,7 +190,7 @@ std::string helpText(const std::string& defaultModule) {
     return "Usage: veilwash-render [options] INPUT\n"
            "Fades a picture in or out through the veilwash module and writes the frames.\n"
            "\n"
-           "INPUT is a PNG, JPEG, BMP or TGA file, or with --size one raw RGBA frame;\n"
+           "INPUT is a PNG or JPEG file, or with --size one raw RGBA frame;\n"
            "'-' reads standard input.\n"
            "\n"
            "Fade:\n"
@@ -223,6 +232,10 @@ std::string helpText(const std::string& defaultModule) {
            "  --tile-size PX      larger frames are scaled down to fit PX x PX\n"
            "                      (default: " +
            std::to_string(Defaults::kTileSize) +
+           ")\n"
+           "  --max-pixels N      refuse a picture whose header gives more pixels\n"
+           "                      (default: " +
+           std::to_string(Defaults::kMaxPixels) +
            ")\n"
            "\n"
            "  --quiet, -q         no progress bar (it is shown only on a terminal)\n"

@@ -15,6 +15,7 @@ struct Defaults {
     static constexpr std::int32_t kColumns = 3;
     static constexpr std::int32_t kTileSize = 320;
     static constexpr std::int64_t kMaxFrames = 1000000;
+    static constexpr std::int32_t kMaxPixels = 100000000;
 };
 
 struct Options {
@@ -22,6 +23,7 @@ struct Options {
     bool raw = false;   // --size given: the input is one raw RGBA frame
     std::int32_t width = 0, height = 0;
     std::string module;  // empty: the module beside the tool
+    std::int32_t maxPixels = Defaults::kMaxPixels;  // of a picture, by its header
 
     bool fadeIn = true;
     bool alpha = false;

@@ -80,7 +80,11 @@ void renderRun(const Options& o, int closedStreams) {
     }
     files.lock();
 
-    const Image input = o.raw ? readRawFrame(in, o.width, o.height) : readPicture(in);
+    ReadLimits limits;
+    limits.maxPixels = o.maxPixels;
+    // A sheet alone needs no more of a JPEG than twice its tiles' size.
+    limits.scaleTo = o.framesDir.empty() && !o.rawOut ? 2 * o.tileSize : 0;
+    const Image input = o.raw ? readRawFrame(in, o.width, o.height) : readPicture(in, limits);
     checkStop();
     FadeSession session(o.module.empty() ? defaultModulePath() : o.module);
     session.start(input, ModuleSettings{o.fadeIn, o.alpha, o.duration, o.params});
