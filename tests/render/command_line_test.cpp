@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParamCase{"LastOneWins",
                   {"--param", "fadein=false", "--param", "fadein=true"},
                   {true, false, "0.4", 0.4, "10", 10}},
-        ParamCase{"UnknownNameIgnored", {"--param", "sparkle=yes"}, {true, false, "0.4", 0.4, "10", 10}}),
+        ParamCase{"DurationWithExponent", {"--param", "duration=0.4e0"}, {true, false, "0.4", 0.4, "10", 10}}),
     caseName);
 
 TEST_F(RenderTool, HelpListsEveryOptionWithItsDefault) {
@@ -61,6 +61,19 @@ TEST_F(RenderTool, HelpListsEveryOptionWithItsDefault) {
 #else
     EXPECT_NE(o.out.find("libveilwash.so"), std::string::npos);
 #endif
+}
+
+TEST_F(RenderTool, VersionIsTheProjects) {
+    const vwtest::Outcome o = run({"--version"});
+    expectDone(o);
+    EXPECT_EQ(o.out.substr(0, o.out.find_first_of("\r\n")), "veilwash-render " VEILWASH_VERSION);
+}
+
+// A sheet alone renders only its own frames, however long the clip.
+TEST_F(RenderTool, SheetAloneTakesAClipOfAnyLength) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    expectDone(run({at("in.png"), "--sheet", at("sheet.png"), "--duration", "40000.1"}));
+    EXPECT_EQ(load("sheet.png").width, vwrender::layoutSheet(4, 4, 6, 3, 320).width);
 }
 
 #if !defined(_WIN32)

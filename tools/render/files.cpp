@@ -216,7 +216,7 @@ std::pair<std::size_t, std::string> StagedFiles::locate(const std::string& path)
     const fs::path p = osPath(path);
     const std::string name = pathText(p.filename());
     if (name.empty() || name == "." || name == "..") {
-        throw Failure("cannot write " + path + ": the name ends in a folder, not a file name");
+        throw Failure("cannot write " + path + ": the name ends in a folder's, not a file's");
     }
     const std::string folder = p.has_parent_path() ? pathText(p.parent_path()) : ".";
     try {

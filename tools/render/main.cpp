@@ -39,8 +39,10 @@ int main(int argc, char** argv) {
     try {
         const vwrender::Arguments args(argc, argv);
         const vwrender::Options options = vwrender::parseOptions(args.count(), args.words());
-        if (options.help) {
-            const std::string text = vwrender::helpText(vwrender::defaultModulePath());
+        if (options.help || options.version) {
+            const std::string text = options.help
+                                         ? vwrender::helpText(vwrender::defaultModulePath())
+                                         : vwrender::versionText();
             vwrender::writeBytes(stdout, text.data(), text.size(), "standard output");
             vwrender::flushStream(stdout, "standard output");
             return 0;

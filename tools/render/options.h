@@ -15,6 +15,7 @@ struct Defaults {
     static constexpr std::int32_t kColumns = 3;
     static constexpr std::int32_t kTileSize = 320;
     static constexpr std::int64_t kMaxFrames = 1000000;
+    static constexpr std::int64_t kMaxSheetClip = 1000000000000;  // frames
     static constexpr std::int32_t kMaxPixels = 100000000;
 };
 
@@ -42,12 +43,14 @@ struct Options {
 
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 // Throws UsageError with a one-line message for anything it cannot accept.
-// With --help the rest of the line is not checked.
+// With --help or --version the rest of the line is not checked.
 Options parseOptions(int argc, const char* const* argv);
 
 std::string helpText(const std::string& defaultModule);
+std::string versionText();
 
 }  // namespace vwrender
