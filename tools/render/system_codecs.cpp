@@ -254,7 +254,12 @@ Image decodePng(PictureSource& source, const ReadLimits& limits) {
     }
     png_set_read_fn(r.png, &feed, pngRead);
     png_set_user_limits(r.png, 0x7fffffff, 0x7fffffff);
-    png_set_benign_errors(r.png, 1);  // an oversized text chunk is skipped, not fatal
+    // Chunks that do not change the pixels are skipped as they are read,
+    // never held: a text chunk may claim 2 GB.
+    static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0eXIf\0sPLT\0tIME\0pHYs\0hIST";
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 9);
+    png_set_benign_errors(r.png, 1);
     if (!pngInfo(r)) feed.fail(source.name());
     const png_uint_32 width = png_get_image_width(r.png, r.info);
     const png_uint_32 height = png_get_image_height(r.png, r.info);
