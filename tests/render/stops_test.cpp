@@ -62,7 +62,7 @@ TEST_F(Outputs, StopSignalsEndAWaitForTheLockAtOnce) {
         // The lock is freed only well after the signal: a run that waits
         // on regardless ends late.
         std::thread release([&] {
-            std::this_thread::sleep_for(std::chrono::seconds(3));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2000));
             close(held);
         });
         const auto start = std::chrono::steady_clock::now();
@@ -70,7 +70,7 @@ TEST_F(Outputs, StopSignalsEndAWaitForTheLockAtOnce) {
         const auto waited = std::chrono::steady_clock::now() - start;
         release.join();
         EXPECT_EQ(o.status, 128 + sig) << o.err;
-        EXPECT_LT(waited, std::chrono::seconds(2)) << sig;
+        EXPECT_LT(waited, std::chrono::milliseconds(1200)) << sig;
         EXPECT_EQ(contents(), before) << sig;
     }
 }

@@ -172,11 +172,15 @@ void Folder::lock() {
     sigset_t before;
     sigprocmask(SIG_BLOCK, &stops, &before);
     const timespec pause{0, 20 * 1000 * 1000};
-    while (stopSignal() == 0 && flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) != 0) {
+    int error = 0;
+    while (stopSignal() == 0 && flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) != 0 &&
+           (error = errno) == EWOULDBLOCK) {
         ppoll(nullptr, 0, &pause, &before);
+        error = 0;
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
     checkStop();
+    if (error != 0) fail("cannot lock", path_, error);
 }
 
 Handle Folder::create(const std::string& name, const std::string& forName) {
