@@ -77,43 +77,12 @@ struct PngReader {
     ~PngReader() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
 };
 
-bool pngInfo(PngReader& r) {
+// Runs `step`, calls into libpng that hold no C++ object of their own,
+// where libpng's longjmp lands; false if it failed.
+template <typename Step>
+bool pngStep(PngReader& r, Step step) {
     if (setjmp(png_jmpbuf(r.png)) != 0) return false;
-    png_read_info(r.png, r.info);
-    return true;
-}
-
-// Every conversion to 8-bit RGBA; gamma is left alone, as the JPEG decoder
-// leaves it.
-bool pngConvert(PngReader& r, png_uint_32 width) {
-    if (setjmp(png_jmpbuf(r.png)) != 0) return false;
-    png_set_expand(r.png);
-    png_set_scale_16(r.png);  // rounded, not cut
-    png_set_gray_to_rgb(r.png);
-    png_set_add_alpha(r.png, 0xff, PNG_FILLER_AFTER);
-    png_set_interlace_handling(r.png);
-    png_read_update_info(r.png, r.info);
-    if (png_get_rowbytes(r.png, r.info) != static_cast<std::size_t>(width) * 4) {
-        png_error(r.png, "unsupported pixel layout");
-    }
-    return true;
-}
-
-bool pngRows(PngReader& r, png_bytepp rows) {
-    if (setjmp(png_jmpbuf(r.png)) != 0) return false;
-    png_read_image(r.png, rows);
-    return true;
-}
-
-bool pngRow(PngReader& r, png_bytep row) {
-    if (setjmp(png_jmpbuf(r.png)) != 0) return false;
-    png_read_row(r.png, row, nullptr);
-    return true;
-}
-
-bool pngEnd(PngReader& r) {
-    if (setjmp(png_jmpbuf(r.png)) != 0) return false;
-    png_read_end(r.png, nullptr);
+    step();
     return true;
 }
 
@@ -182,32 +151,11 @@ void jpegSkip(j_decompress_ptr d, long count) {
     }
 }
 
-bool jpegHeader(JpegReader& r) {
+// The same for libjpeg.
+template <typename Step>
+bool jpegStep(JpegReader& r, Step step) {
     if (setjmp(r.jump) != 0) return false;
-    jpeg_create_decompress(&r.cinfo);
-    r.cinfo.src = &r.source;
-    r.cinfo.progress = &r.progress;
-    jpeg_save_markers(&r.cinfo, JPEG_APP0 + 1, 0xFFFF);  // EXIF
-    jpeg_read_header(&r.cinfo, TRUE);
-    return true;
-}
-
-bool jpegStart(JpegReader& r) {
-    if (setjmp(r.jump) != 0) return false;
-    jpeg_start_decompress(&r.cinfo);
-    return true;
-}
-
-bool jpegRow(JpegReader& r, std::uint8_t* row) {
-    if (setjmp(r.jump) != 0) return false;
-    JSAMPROW rows[1] = {row};
-    jpeg_read_scanlines(&r.cinfo, rows, 1);
-    return true;
-}
-
-bool jpegFinish(JpegReader& r) {
-    if (setjmp(r.jump) != 0) return false;
-    jpeg_finish_decompress(&r.cinfo);
+    step();
     return true;
 }
 
@@ -260,11 +208,25 @@ Image decodePng(PictureSource& source, const ReadLimits& limits) {
     png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 9);
     png_set_benign_errors(r.png, 1);
-    if (!pngInfo(r)) feed.fail(source.name());
+    if (!pngStep(r, [&] { png_read_info(r.png, r.info); })) feed.fail(source.name());
     const png_uint_32 width = png_get_image_width(r.png, r.info);
     const png_uint_32 height = png_get_image_height(r.png, r.info);
     checkPixels(width, height, source.name(), limits.maxPixels);
-    if (!pngConvert(r, width)) feed.fail(source.name());
+    // Every conversion to 8-bit RGBA; gamma is left alone, as the JPEG
+    // decoder leaves it.
+    if (!pngStep(r, [&] {
+            png_set_expand(r.png);
+            png_set_scale_16(r.png);  // rounded, not cut
+            png_set_gray_to_rgb(r.png);
+            png_set_add_alpha(r.png, 0xff, PNG_FILLER_AFTER);
+            png_set_interlace_handling(r.png);
+            png_read_update_info(r.png, r.info);
+            if (png_get_rowbytes(r.png, r.info) != static_cast<std::size_t>(width) * 4) {
+                png_error(r.png, "unsupported pixel layout");
+            }
+        })) {
+        feed.fail(source.name());
+    }
     Image image =
         startImage(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), source.name());
     feed.counting = false;
@@ -275,14 +237,15 @@ Image decodePng(PictureSource& source, const ReadLimits& limits) {
         for (png_uint_32 y = 0; y < height; ++y) {
             rows[y] = image.rgba.data() + static_cast<std::size_t>(y) * width * 4;
         }
-        if (!pngRows(r, rows.data())) feed.fail(source.name());
+        if (!pngStep(r, [&] { png_read_image(r.png, rows.data()); })) feed.fail(source.name());
     } else {
         for (png_uint_32 y = 0; y < height; ++y) {
-            if (!pngRow(r, addRow(image))) feed.fail(source.name());
+            png_bytep row = addRow(image);
+            if (!pngStep(r, [&] { png_read_row(r.png, row, nullptr); })) feed.fail(source.name());
         }
     }
     feed.counting = true;
-    if (!pngEnd(r)) feed.fail(source.name());
+    if (!pngStep(r, [&] { png_read_end(r.png, nullptr); })) feed.fail(source.name());
     return image;
 }
 
@@ -301,7 +264,15 @@ Image decodeJpeg(PictureSource& source, const ReadLimits& limits) {
     r->source.skip_input_data = jpegSkip;
     r->source.resync_to_restart = jpeg_resync_to_restart;
     r->source.term_source = jpegTerm;
-    if (!jpegHeader(*r)) feed.fail(source.name());
+    if (!jpegStep(*r, [&] {
+            jpeg_create_decompress(&r->cinfo);
+            r->cinfo.src = &r->source;
+            r->cinfo.progress = &r->progress;
+            jpeg_save_markers(&r->cinfo, JPEG_APP0 + 1, 0xFFFF);  // EXIF
+            jpeg_read_header(&r->cinfo, TRUE);
+        })) {
+        feed.fail(source.name());
+    }
     jpeg_decompress_struct& c = r->cinfo;
     checkPixels(c.image_width, c.image_height, source.name(), limits.maxPixels);
     const int orientation = jpegOrientation(c);  // its markers go with the decoding
@@ -319,14 +290,15 @@ Image decodeJpeg(PictureSource& source, const ReadLimits& limits) {
         }
     }
     feed.counting = false;
-    if (!jpegStart(*r)) feed.fail(source.name());
+    if (!jpegStep(*r, [&] { jpeg_start_decompress(&c); })) feed.fail(source.name());
     Image image = startImage(static_cast<std::int32_t>(c.output_width),
                              static_cast<std::int32_t>(c.output_height), source.name());
     for (JDIMENSION y = 0; y < c.output_height; ++y) {
-        if (!jpegRow(*r, addRow(image))) feed.fail(source.name());
+        JSAMPROW row = addRow(image);
+        if (!jpegStep(*r, [&] { jpeg_read_scanlines(&c, &row, 1); })) feed.fail(source.name());
     }
     feed.counting = true;
-    if (!jpegFinish(*r)) feed.fail(source.name());
+    if (!jpegStep(*r, [&] { jpeg_finish_decompress(&c); })) feed.fail(source.name());
     if (cmyk) {
         for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
             std::uint8_t* p = &image.rgba[i];
