@@ -1,35 +1,56 @@
-// The decoders behind decodePicture(), one per format. Each takes a whole
-// file whose header has been checked, and returns its picture as RGBA of
-// exactly width x height, or throws Failure naming `name` and the cause.
+// The decoders behind readPicture(), one per format, each pulling bytes
+// from a PictureSource as far as it needs them. Each returns its picture as
+// RGBA, or throws Failure naming the source and the cause.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "image.h"
 #include "image_io.h"
 
 namespace vwrender {
 
-// A picture of width x height pixels to decode into; Failure naming `name`
-// when there is no memory for it.
-Image blankImage(std::int32_t width, std::int32_t height, const std::string& name);
+// What a picture may hold besides its pixels (metadata, a colour profile)
+// before it is refused: a stream of text chunks is not read for ever.
+constexpr std::size_t kMetadataBytes = std::size_t{64} << 20;
 
-#if defined(VEILWASH_RENDER_SYSTEM_CODECS)
-// libpng and libjpeg-turbo, where the system has them.
-Image decodePng(const std::vector<std::uint8_t>& bytes, const std::string& name);
-Image decodeJpeg(const std::vector<std::uint8_t>& bytes, const std::string& name);
-std::vector<std::uint8_t> encodePng(const FrameView& frame);
-std::vector<std::uint8_t> encodeJpeg(const FrameView& frame, int quality);
-#endif
+// The bytes of a picture, from an input or from memory.
+class PictureSource {
+  public:
+    explicit PictureSource(Input& in) : in_(&in), name_(in.name()) {}
+    PictureSource(const std::vector<std::uint8_t>& bytes, std::string name)
+        : bytes_(&bytes), name_(std::move(name)) {}
 
-// stb_image, for what no system library serves.
-Image decodeStb(const std::vector<std::uint8_t>& bytes, const std::string& name);
+    const std::string& name() const { return name_; }
+    // Up to `size` bytes, fewer only at the end; or, not `whole`, what
+    // has arrived. Throws Failure (or Interrupted) if the input cannot be read.
+    std::size_t read(std::uint8_t* to, std::size_t size, bool whole = true);
+    // The first `size` bytes, which read() then hands out again.
+    const std::vector<std::uint8_t>& peek(std::size_t size);
 
-// Whether stb_image knows the format (of those it decodes here), and the
-// size its header gives.
-bool stbInfo(const std::vector<std::uint8_t>& bytes, std::int32_t& width, std::int32_t& height);
+  private:
+    Input* in_ = nullptr;
+    const std::vector<std::uint8_t>* bytes_ = nullptr;
+    std::size_t at_ = 0;  // in bytes_
+    std::vector<std::uint8_t> head_;
+    std::size_t headAt_ = 0;
+    std::string name_;
+};
+
+// Throws Failure unless a picture of this size may be read and faded.
+void checkPixels(std::int64_t width, std::int64_t height, const std::string& name,
+                 std::int64_t maxPixels);
+
+// An image to decode into, its memory reserved but not yet touched, which
+// addRow() fills one row at a time; Failure when there is no memory for it.
+Image startImage(std::int32_t width, std::int32_t height, const std::string& name);
+inline std::uint8_t* addRow(Image& image) {
+    image.rgba.resize(image.rgba.size() + static_cast<std::size_t>(image.width) * 4);
+    return image.rgba.data() + image.rgba.size() - static_cast<std::size_t>(image.width) * 4;
+}
 
 // A 16-bit sample as the nearest 8-bit one.
 inline std::uint8_t roundTo8Bits(std::uint16_t v) {
@@ -37,8 +58,14 @@ inline std::uint8_t roundTo8Bits(std::uint16_t v) {
 }
 
 #if defined(VEILWASH_RENDER_SYSTEM_CODECS)
-// The EXIF orientation of a JPEG (1 to 8), 1 when it has none.
-int jpegOrientation(const std::vector<std::uint8_t>& bytes);
+// libpng and libjpeg-turbo, where the system has them.
+Image decodePng(PictureSource& source, const ReadLimits& limits);
+Image decodeJpeg(PictureSource& source, const ReadLimits& limits);
+std::vector<std::uint8_t> encodePng(const FrameView& frame);
+std::vector<std::uint8_t> encodeJpeg(const FrameView& frame, int quality);
+#else
+// stb_image, where they are missing (Windows): both formats.
+Image decodeStb(PictureSource& source, const ReadLimits& limits);
 #endif
 
 }  // namespace vwrender

@@ -1,7 +1,6 @@
 // How the tool stops: each error carries the one line the user sees.
 #pragma once
 
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -24,27 +23,10 @@ struct Interrupted : std::runtime_error {
     int signal;
 };
 
-// A message as one line of plain text: control characters, which names
-// may hold, are shown escaped (\n, \t, \x1b) rather than acted on.
-inline std::string printable(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u != 0x7f) {
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", u);
-            out += hex;
-        }
-    }
-    return out;
-}
+// A message as one line of plain text: control characters, C1 controls
+// and the marks that reorder bidirectional text, which names may hold, are
+// shown escaped (\n, \x1b, \u202e) rather than acted on; so is a byte that
+// is not UTF-8.
+std::string printable(const std::string& text);
 
 }  // namespace vwrender

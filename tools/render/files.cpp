@@ -18,42 +18,25 @@ namespace {
 // Why `s` rules out an output file, or an empty text.
 std::string refusal(const sys::Status& s, const std::string& hint) {
     const std::string tail = hint.empty() ? std::string() : " (" + hint + ")";
-    switch (s.kind) {
+    const bool link = s.kind == sys::Kind::Link;
+    const std::string it = link ? "it is a symbolic link to " : "it is ";
+    switch (link ? s.target : s.kind) {
     case sys::Kind::Missing:
-    case sys::Kind::Link:  // replaced as a link, never followed
-        return std::string();
+        return link ? "it is a symbolic link to nothing" : std::string();
     case sys::Kind::Regular:
         return s.readOnly ? "it is read-only" : std::string();
     case sys::Kind::Folder:
-        return "it is a folder";
+        return it + "a folder";
     case sys::Kind::Device:
-        return "it is a device, not a regular file" + tail;
+        return it + "a device, not a regular file" + tail;
     case sys::Kind::Fifo:
-        return "it is a FIFO, not a regular file" + tail;
+        return it + "a FIFO, not a regular file" + tail;
     case sys::Kind::Socket:
-        return "it is a socket, not a regular file" + tail;
+        return it + "a socket, not a regular file" + tail;
     default:
-        return "it is not a regular file";
+        return it + "not a regular file";
     }
 }
-
-// Held for as long as it lives.
-class Locked {
-  public:
-    explicit Locked(sys::Folder& f) : f_(f) { f_.lock(); }
-    ~Locked() { f_.unlock(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-  private:
-    sys::Folder& f_;
-};
-
-}  // namespace
-
-namespace sys {
-
-namespace {
 
 std::string randomHex(int digits) {
     static std::mt19937_64 random([] {
@@ -70,22 +53,27 @@ std::string randomHex(int digits) {
     return text;
 }
 
+// Short, so that it fits wherever the output's name fits.
+const char kTempHead[] = ".veilwash-", kTempTail[] = ".tmp";
+constexpr std::size_t kTempDigits = 16;
+
+bool isTemporary(const std::string& name) {
+    const std::size_t head = sizeof kTempHead - 1, tail = sizeof kTempTail - 1;
+    return name.size() == head + kTempDigits + tail && name.compare(0, head, kTempHead) == 0 &&
+           name.compare(head + kTempDigits, tail, kTempTail) == 0;
+}
+
+// A new temporary file in `f`, for output `forName`.
+sys::Handle createTemporary(sys::Folder& f, const std::string& forName, std::string& name) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        name = kTempHead + randomHex(kTempDigits) + kTempTail;
+        const sys::Handle h = f.create(name, forName);
+        if (h.fd >= 0) return h;
+    }
+    throw Failure("cannot write " + f.shown(forName) + ": no free temporary name");
+}
+
 }  // namespace
-
-const std::string& thisRun() {
-    static const std::string run = randomHex(8);
-    return run;
-}
-
-std::string temporaryName() { return ".veilwash-" + thisRun() + randomHex(8) + ".tmp"; }
-
-std::string temporaryRun(const std::string& name) {
-    const bool ours = name.size() == 30 && name.compare(0, 10, ".veilwash-") == 0 &&
-                      name.compare(26, 4, ".tmp") == 0;
-    return ours ? name.substr(10, 8) : std::string();
-}
-
-}  // namespace sys
 
 fs::path osPath(const std::string& text) { return fs::u8path(text); }
 
@@ -112,24 +100,31 @@ Input::~Input() {
     }
 }
 
+std::size_t Input::read(std::uint8_t* to, std::size_t size, bool whole) {
+    std::size_t done = 0;
+    while (done < size && (whole || done == 0)) {
+        const long n = sys::readSome(handle_, to + done, size - done);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) {
+                checkStop();
+                continue;
+            }
+            throw Failure("cannot read " + name_ + ": " + std::strerror(errno));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 bool Input::fill(std::vector<std::uint8_t>& bytes, std::size_t size) {
     constexpr std::size_t kChunk = std::size_t{1} << 20;
     while (bytes.size() < size) {
         const std::size_t have = bytes.size();
         bytes.resize(have + std::min(size - have, kChunk));
-        const long n = sys::readSome(handle_, bytes.data() + have, bytes.size() - have);
-        const int error = errno;
-        bytes.resize(have + static_cast<std::size_t>(n > 0 ? n : 0));
-        if (n == 0) {
-            return true;
-        }
-        if (n < 0) {
-            if (error == EINTR) {
-                checkStop();
-                continue;
-            }
-            throw Failure("cannot read " + name_ + ": " + std::strerror(error));
-        }
+        const std::size_t n = read(bytes.data() + have, bytes.size() - have);
+        bytes.resize(have + n);
+        if (n == 0) return true;
     }
     return false;
 }
@@ -140,7 +135,7 @@ std::vector<std::uint8_t> readAll(Input& in, std::size_t limit) {
     return bytes;
 }
 
-bool openStandardStreams() { return sys::openStandardStreams(); }
+int openStandardStreams() { return sys::openStandardStreams(); }
 
 void setBinary(std::FILE* stream) { sys::setBinary(fileno(stream)); }
 
@@ -174,23 +169,19 @@ void flushStream(std::FILE* stream, const std::string& what) {
     }
 }
 
-StagedFiles::StagedFiles(sys::FileId input, std::string inputShown)
-    : input_(input), inputShown_(std::move(inputShown)) {}
-
 StagedFiles::~StagedFiles() {
     for (const Entry& e : entries_) {
-        sys::closeHandle(e.handle);
-        if (!committed_ && !e.placed) {
-            folders_[e.folder]->remove(e.temp);
-        }
+        folders_[e.folder]->remove(e.temp);
     }
-    folders_.clear();  // Windows removes no folder that is held open
-    if (committed_) {
-        return;
-    }
-    std::error_code ec;
-    for (auto dir = createdDirs_.rbegin(); dir != createdDirs_.rend(); ++dir) {
-        fs::remove(*dir, ec);  // only removes it if it is empty
+}
+
+void StagedFiles::protect(sys::FileId id, const std::string& shown) {
+    if (id.known()) protected_.emplace_back(id, shown);
+}
+
+void StagedFiles::refuseProtected(const sys::FileId& id, const std::string& text) {
+    for (const auto& [file, shown] : protected_) {
+        if (file == id) throw UsageError(text + " is " + shown + ": the output would replace it");
     }
 }
 
@@ -214,26 +205,10 @@ void StagedFiles::makeDir(const std::string& dir) {
         }
         return;
     }
-    // Remember each level this run creates, so that a failure removes them.
-    std::vector<fs::path> missing;
-    for (fs::path level = p; !level.empty(); level = level.parent_path()) {
-        if (fs::symlink_status(level, ec).type() != fs::file_type::not_found) {
-            if (!fs::is_directory(level, ec)) {
-                throw Failure("cannot write frames into " + dir + ": " + pathText(level) +
-                              " is not a folder");
-            }
-            break;
-        }
-        missing.push_back(level);
-        if (level == level.parent_path()) {
-            break;
-        }
-    }
-    for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
-        if (!fs::create_directory(*level, ec) && ec) {
-            throw Failure("cannot create " + pathText(*level) + ": " + ec.message());
-        }
-        createdDirs_.push_back(*level);
+    // Folders this run creates stay, whatever follows: another run may
+    // already be writing into them.
+    if (!fs::create_directories(p, ec) && ec) {
+        throw Failure("cannot create " + dir + ": " + ec.message());
     }
 }
 
@@ -241,7 +216,7 @@ std::pair<std::size_t, std::string> StagedFiles::locate(const std::string& path)
     const fs::path p = osPath(path);
     const std::string name = pathText(p.filename());
     if (name.empty() || name == "." || name == "..") {
-        throw Failure("cannot write " + path + ": it is a folder");
+        throw Failure("cannot write " + path + ": the name ends in a folder's, not a file's");
     }
     const std::string folder = p.has_parent_path() ? pathText(p.parent_path()) : ".";
     try {
@@ -270,68 +245,81 @@ std::size_t StagedFiles::folderIndex(const std::string& folder) {
 
 void StagedFiles::check(const std::string& path, const std::string& what, const std::string& hint) {
     const auto at = locate(path);
-    sys::Folder& f = *folders_[at.first];
-    const sys::Status s = [&] {
-        const Locked held(f);  // not while another run places its files
-        return f.status(at.second);
-    }();
+    const sys::Status s = folders_[at.first]->status(at.second);
     const std::string why = refusal(s, hint);
     if (!why.empty()) {
         throw Failure("cannot write " + path + ": " + why);
     }
-    if (input_.known() && s.id == input_) {
-        throw UsageError(what + " " + path + " is the input " + inputShown_ +
-                         ": the output would replace it");
+    if (s.id.known()) {
+        refuseProtected(s.id, what + " " + path);
     }
-    if (!claims_.insert(at).second) {
+    if (!claims_.insert({at.first, sys::nameKey(at.second)}).second ||
+        (s.id.known() && !claimedIds_.insert(s.id).second)) {
         throw UsageError(what + " " + path + " is also written as another output of this run");
     }
+    firstNames_.emplace(at.first, at.second);
 }
 
-bool StagedFiles::claimed(const std::string& path) { return claims_.count(locate(path)) != 0; }
-
-std::size_t StagedFiles::reserve(const std::string& path) {
+bool StagedFiles::claimed(const std::string& path) {
     const auto at = locate(path);
-    Entry e;
-    e.folder = at.first;
-    e.name = at.second;
-    e.handle = folders_[e.folder]->createTemporary(e.temp, e.name);
-    // The folder's first temporary stays open until the commit, and marks
-    // this run alive there; the others are closed once written, however
-    // many there are.
-    e.anchor = anchored_.insert(e.folder).second;
-    entries_.push_back(e);
-    return entries_.size() - 1;
+    return claims_.count({at.first, sys::nameKey(at.second)}) != 0;
 }
 
-void StagedFiles::fill(std::size_t slot, const std::vector<std::uint8_t>& bytes) {
-    Entry& e = entries_[slot];
-    const std::string shown = folders_[e.folder]->shown(e.name);
-    sys::writeAll(e.handle, bytes.data(), bytes.size(), shown);
-    sys::syncFile(e.handle, shown);
-    if (!e.anchor) {
-        closeTemporary(e);
+void StagedFiles::lock() {
+    // In one order in every run: two runs never wait for each other's
+    // second folder.
+    std::vector<std::size_t> order(folders_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return folders_[a]->id() < folders_[b]->id(); });
+    for (const std::size_t i : order) {
+        folders_[i]->lock();
+    }
+    locked_ = true;
+    for (const auto& [folder, name] : firstNames_) {
+        sys::Folder& f = *folders_[folder];
+        // Whatever temporary is here belongs to a run that has died.
+        for (const std::string& n : f.list()) {
+            if (isTemporary(n) && f.status(n).kind == sys::Kind::Regular) f.remove(n);
+        }
+        // A folder this run cannot write stops it before the input is read.
+        std::string probe;
+        sys::closeHandle(createTemporary(f, name, probe));
+        f.remove(probe);
     }
 }
 
-void StagedFiles::closeTemporary(Entry& e) {
-    const sys::Handle h = e.handle;
-    e.handle = sys::Handle{};
+void StagedFiles::write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    if (!locked_) lock();
+    const auto at = locate(path);
+    sys::Folder& f = *folders_[at.first];
+    Entry e{at.first, at.second, std::string()};
+    const sys::Handle h = createTemporary(f, e.name, e.temp);
+    entries_.push_back(e);
+    const std::string shown = f.shown(e.name);
+    try {
+        if (f.status(e.name).kind == sys::Kind::Regular) f.copyMetadata(h, e.name);
+        sys::writeAll(h, bytes.data(), bytes.size(), shown);
+        sys::syncFile(h, shown);
+    } catch (...) {
+        sys::closeHandle(h);
+        throw;
+    }
     if (!sys::closeHandle(h)) {
-        throw Failure("cannot write " + folders_[e.folder]->shown(e.name) + ": " +
-                      std::strerror(errno));
+        throw Failure("cannot write " + shown + ": " + std::strerror(errno));
     }
 }
 
 void StagedFiles::sweep(const std::string& dir, bool (*ours)(const std::string& name)) {
-    const Sweep s{folderIndex(dir), ours};  // opened by check() already
+    const Sweep s{folderIndex(dir), ours};
     sweeps_.push_back(s);
-    // Checked now, before the input is read, and again in the commit.
     const sys::Folder& f = *folders_[s.folder];
     for (const std::string& name : staleFiles(s)) {
-        if (input_.known() && f.status(name).id == input_) {
-            throw UsageError("the input " + inputShown_ + " is one of the earlier frames in " +
-                             dir + ", which this run removes");
+        for (const auto& [file, shown] : protected_) {
+            if (file == f.status(name).id) {
+                throw UsageError(shown + " is one of the earlier frames in " + dir +
+                                 ", which this run removes");
+            }
         }
     }
 }
@@ -340,109 +328,34 @@ std::vector<std::string> StagedFiles::staleFiles(const Sweep& s) {
     const sys::Folder& f = *folders_[s.folder];
     std::vector<std::string> stale;
     for (const std::string& name : f.list()) {
-        if (s.ours(name) && claims_.count({s.folder, name}) == 0 &&
-            f.status(name).kind != sys::Kind::Folder) {
+        if (s.ours(name) && claims_.count({s.folder, sys::nameKey(name)}) == 0 &&
+            f.status(name).kind == sys::Kind::Regular) {
             stale.push_back(name);
         }
     }
     return stale;
 }
 
-void StagedFiles::place(Entry& e) {
-    sys::Folder& f = *folders_[e.folder];
-    // As checked before the run, unless something changed it since.
-    const sys::Status s = f.status(e.name);
-    const std::string why = refusal(s, std::string());
-    if (!why.empty() || (input_.known() && s.id == input_)) {
-        throw Failure("cannot write " + f.shown(e.name) + ": " +
-                      (why.empty() ? "it is the input" : why));
-    }
-    if (s.kind == sys::Kind::Regular) {
-        f.copyMode(e.temp, e.name);
-    }
-    closeTemporary(e);
-    e.kept = f.replaceKeeping(e.temp, e.name);
-    e.placed = true;
-}
-
-void StagedFiles::rollBack() {
-    for (auto r = removed_.rbegin(); r != removed_.rend(); ++r) {
-        folders_[r->folder]->replace(r->aside, r->name);
-    }
-    removed_.clear();
-    for (auto e = entries_.rbegin(); e != entries_.rend(); ++e) {
-        if (e->placed) {
-            sys::Folder& f = *folders_[e->folder];
-            if (e->kept.empty() ? f.remove(e->name) : f.replace(e->kept, e->name)) {
-                e->kept.clear();
-            }
-            e->placed = false;
-        }
-    }
-}
-
-void StagedFiles::clearDeadRuns(sys::Folder& f) {
-    std::map<std::string, std::vector<std::string>> runs;
-    for (const std::string& name : f.list()) {
-        const std::string run = sys::temporaryRun(name);
-        if (!run.empty() && run != sys::thisRun()) {
-            runs[run].push_back(name);
-        }
-    }
-    for (const auto& [run, names] : runs) {
-        if (std::none_of(names.begin(), names.end(),
-                         [&](const std::string& n) { return f.inUse(n); })) {
-            for (const std::string& n : names) {
-                f.remove(n);
-            }
-        }
-    }
-}
-
 void StagedFiles::commit() {
     checkStop();
-    {
-        // Folders are locked in one order in every run: two runs never wait
-        // for each other's second folder.
-        const StopsHeld held;
-        std::vector<std::size_t> order(folders_.size());
-        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return folders_[a]->id() < folders_[b]->id();
-        });
-        std::vector<std::unique_ptr<Locked>> locks;
-        for (const std::size_t i : order) {
-            locks.push_back(std::make_unique<Locked>(*folders_[i]));
-        }
+    // From here on the run completes: a stop signal is noted and left, and
+    // a run killed now leaves each file whole, new or old.
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        sys::Folder& f = *folders_[e.folder];
         try {
-            for (const std::size_t i : order) {
-                clearDeadRuns(*folders_[i]);
-            }
-            for (Entry& e : entries_) {
-                place(e);
-            }
-            for (const Sweep& s : sweeps_) {
-                for (const std::string& name : staleFiles(s)) {
-                    if (!input_.known() || !(folders_[s.folder]->status(name).id == input_)) {
-                        removed_.push_back(
-                            Removal{s.folder, name, folders_[s.folder]->moveAside(name)});
-                    }
-                }
-            }
-            committed_ = true;
+            f.rename(e.temp, e.name);
         } catch (...) {
-            rollBack();
+            entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i));
             throw;
         }
-        for (const Entry& e : entries_) {
-            if (!e.kept.empty()) folders_[e.folder]->remove(e.kept);
-        }
-        for (const Removal& r : removed_) {
-            folders_[r.folder]->remove(r.aside);
+    }
+    entries_.clear();
+    for (const Sweep& s : sweeps_) {
+        for (const std::string& name : staleFiles(s)) {
+            folders_[s.folder]->remove(name);
         }
     }
-    // A stop signal held during the commit ends the run now, its outputs whole.
-    checkStop();
 }
 
 }  // namespace vwrender

@@ -37,6 +37,9 @@ class Input {
     // Which file it is, if a regular file: no output may be that file.
     sys::FileId id() const { return sys::idOf(handle_); }
 
+    // Up to `size` bytes, fewer only where the input ends; or, not
+    // `whole`, what has arrived (at least a byte unless the input ended).
+    std::size_t read(std::uint8_t* to, std::size_t size, bool whole = true);
     // Appends to `bytes` until it holds `size` bytes or the input ends;
     // true when the input has ended.
     bool fill(std::vector<std::uint8_t>& bytes, std::size_t size);
@@ -51,49 +54,56 @@ class Input {
 // which the caller reports as it sees fit.
 std::vector<std::uint8_t> readAll(Input& in, std::size_t limit);
 
-// Descriptors 0 to 2 are open from here on; true if standard output had
-// been closed (a stream to it then has nowhere to go).
-bool openStandardStreams();
+// Descriptors 0 to 2 are open from here on; bit N of the result is set
+// if descriptor N had been closed.
+int openStandardStreams();
 // Binary mode for a standard stream (Windows translates line ends otherwise).
 void setBinary(std::FILE* stream);
 bool isTerminal(std::FILE* stream);
+// The file a standard descriptor writes to or reads, if a regular file.
+inline sys::FileId streamId(int fd) { return sys::idOf(sys::Handle{fd}); }
 // Writes every byte or throws Failure naming `what`.
 void writeBytes(std::FILE* stream, const void* data, std::size_t size, const std::string& what);
 // Flushes, or throws Failure naming `what`.
 void flushStream(std::FILE* stream, const std::string& what);
 
-// Output files are written under unique temporary names in their own
-// folders, each opened once, and placed by commit() once everything else
-// has succeeded, under each folder's lock. A failure before or during
-// commit() leaves every earlier output as it was: what commit() replaced is
-// put back, temporary files and the folders this run created are removed.
+// Output files of one run. Each folder an output goes to is locked for the
+// whole run (lock(), before the input is read), so runs into one folder
+// take turns; each output is written to a temporary file beside it, and
+// commit() renames them over their names only once all are written. A
+// failure before then leaves every earlier file as it was; the temporaries
+// go, folders the run created stay.
 class StagedFiles {
   public:
-    // `input`: the file no output may be (none: no such check).
-    explicit StagedFiles(sys::FileId input = sys::FileId{}, std::string inputShown = "");
+    StagedFiles() = default;
     ~StagedFiles();
     StagedFiles(const StagedFiles&) = delete;
     StagedFiles& operator=(const StagedFiles&) = delete;
 
+    // No output may be file `id` (none: no such check), which messages
+    // call `shown`: the input, standard output.
+    void protect(sys::FileId id, const std::string& shown);
+
     // Creates `dir` (and missing parents) unless it is a folder already.
     void makeDir(const std::string& dir);
 
-    // Throws unless `path` can become an output: its folder exists and is
-    // writable, and it is missing, a link, or a regular file that may be
-    // written and is not the input. `hint` ends the message about a device
-    // or FIFO. Claims the path: a second claim is a usage error naming `what`.
+    // Throws unless `path` can become an output: its folder exists, and it
+    // is missing, a link to a regular file, or a regular file that may be
+    // written and is no protected file. `hint` ends the message about a
+    // device or FIFO. Claims the path: a second claim is a usage error
+    // naming `what`.
     void check(const std::string& path, const std::string& what, const std::string& hint = "");
     bool claimed(const std::string& path);
 
-    // Creates the temporary file for a checked `path` now; fill() writes it.
-    std::size_t reserve(const std::string& path);
-    void fill(std::size_t slot, const std::vector<std::uint8_t>& bytes);
-    void write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-        fill(reserve(path), bytes);
-    }
+    // Locks every folder of a checked output and removes the temporaries
+    // of dead runs there.
+    void lock();
 
-    // commit() also removes the files of `dir` that `ours` claims and that
-    // this run did not write (symbolic links as links, never folders).
+    // Writes the temporary file of a checked `path`.
+    void write(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+    // commit() also removes the regular files of `dir` whose names `ours`
+    // claims and that this run did not write.
     void sweep(const std::string& dir, bool (*ours)(const std::string& name));
 
     void commit();
@@ -101,40 +111,28 @@ class StagedFiles {
   private:
     struct Entry {
         std::size_t folder;
-        std::string name, temp, kept;
-        sys::Handle handle;
-        bool anchor = false;  // open until the commit
-        bool placed = false;
+        std::string name, temp;
     };
     struct Sweep {
         std::size_t folder;
         bool (*ours)(const std::string&);
-    };
-    struct Removal {
-        std::size_t folder;
-        std::string name, aside;
     };
 
     // The folder of `path` (opened once, whatever its spelling) and the name in it.
     std::pair<std::size_t, std::string> locate(const std::string& path);
     std::size_t folderIndex(const std::string& folder);
     std::vector<std::string> staleFiles(const Sweep& s);
-    void closeTemporary(Entry& e);
-    void clearDeadRuns(sys::Folder& f);
-    void place(Entry& e);
-    void rollBack();
+    void refuseProtected(const sys::FileId& id, const std::string& text);
 
-    sys::FileId input_;
-    std::string inputShown_;
+    std::vector<std::pair<sys::FileId, std::string>> protected_;
     std::vector<std::unique_ptr<sys::Folder>> folders_;
     std::map<std::string, std::size_t> spellings_;
     std::set<std::pair<std::size_t, std::string>> claims_;
-    std::set<std::size_t> anchored_;  // folders with a temporary held open
+    std::set<sys::FileId> claimedIds_;
+    std::map<std::size_t, std::string> firstNames_;  // of each folder's outputs
     std::vector<Entry> entries_;
     std::vector<Sweep> sweeps_;
-    std::vector<Removal> removed_;
-    std::vector<std::filesystem::path> createdDirs_;
-    bool committed_ = false;
+    bool locked_ = false;
 };
 
 }  // namespace vwrender

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,7 +136,11 @@ Status Folder::status(const std::string& name) const {
         if (errno == ENOENT) return Status{};
         fail("cannot write", shown(name), errno);
     }
-    Status s{kindFrom(st.st_mode), idFrom(st), false};
+    Status s{kindFrom(st.st_mode), Kind::Missing, idFrom(st), false};
+    if (s.kind == Kind::Link && fstatat(dir, name.c_str(), &st, 0) == 0) {
+        s.target = kindFrom(st.st_mode);
+        s.id = idFrom(st);
+    }
     // Root may write anything: a file that no one may write is read-only
     // for root too, as for cp without -f.
     s.readOnly = s.kind == Kind::Regular &&
@@ -160,103 +165,79 @@ std::vector<std::string> Folder::list() const {
     return names;
 }
 
-void Folder::lock() { flock(static_cast<int>(handle_), LOCK_EX); }
-
-void Folder::unlock() { flock(static_cast<int>(handle_), LOCK_UN); }
-
-Handle Folder::createTemporary(std::string& name, const std::string& forName) {
-    // Shared with other runs' creations, exclusive with a sweep: a file is
-    // never seen between its creation and its lock.
-    const int dir = static_cast<int>(handle_);
-    flock(dir, LOCK_SH);
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
-        name = temporaryName();
-        fd = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+void Folder::lock() {
+    // Stop signals are blocked but for the sleep between tries, so that one
+    // that lands just before a sleep still ends it.
+    const sigset_t stops = stopSignals();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &stops, &before);
+    const timespec pause{0, 20 * 1000 * 1000};
+    int error = 0;
+    while (stopSignal() == 0 && flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) != 0 &&
+           (error = errno) == EWOULDBLOCK) {
+        ppoll(nullptr, 0, &pause, &before);
+        error = 0;
     }
-    const int error = errno;
-    if (fd >= 0) flock(fd, LOCK_EX);
-    flock(dir, LOCK_UN);
-    if (fd < 0) fail("cannot write", shown(forName), error);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    checkStop();
+    if (error != 0) fail("cannot lock", path_, error);
+}
+
+Handle Folder::create(const std::string& name, const std::string& forName) {
+    const int fd = openat(static_cast<int>(handle_), name.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) fail("cannot write", shown(forName), errno);
     return Handle{fd};
 }
 
-void Folder::copyMode(const std::string& name, const std::string& like) {
+void Folder::copyMetadata(Handle h, const std::string& like) {
     const int dir = static_cast<int>(handle_);
+    const int old = openat(dir, like.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
-    if (fstatat(dir, like.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
-        return;
-    }
-    if (fchownat(dir, name.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
-        // Only root may give a file away: others keep it as their own.
-    }
-    if (fchmodat(dir, name.c_str(), st.st_mode & 07777, 0) != 0) {
-        fail("cannot write", shown(like), errno);
-    }
-}
-
-bool Folder::inUse(const std::string& name) {
-    const int fd = openat(static_cast<int>(handle_), name.c_str(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
-    const bool held = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                      flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    if (fd >= 0) close(fd);
-    return held;
-}
-
-std::string Folder::replaceKeeping(const std::string& from, const std::string& to) {
-    const int dir = static_cast<int>(handle_);
-    if (renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_EXCHANGE) == 0) {
-        return from;
-    }
-    // No such file to keep, or a file system that cannot exchange names.
-    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS) {
-        fail("cannot write", shown(to), errno);
-    }
-    if (renameat(dir, from.c_str(), dir, to.c_str()) != 0) {
-        fail("cannot write", shown(to), errno);
-    }
-    return std::string();
-}
-
-bool Folder::replace(const std::string& from, const std::string& to) {
-    const int dir = static_cast<int>(handle_);
-    return renameat(dir, from.c_str(), dir, to.c_str()) == 0;
-}
-
-std::string Folder::moveAside(const std::string& name) {
-    const int dir = static_cast<int>(handle_);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const std::string aside = temporaryName();
-        // Under the folder's lock only a stranger could take the name; a file
-        // system without RENAME_NOREPLACE gets a plain rename.
-        if (renameat2(dir, name.c_str(), dir, aside.c_str(), RENAME_NOREPLACE) == 0 ||
-            (errno == EINVAL && renameat(dir, name.c_str(), dir, aside.c_str()) == 0)) {
-            return aside;
+    const bool known = old >= 0 ? fstat(old, &st) == 0
+                                : fstatat(dir, like.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (known && S_ISREG(st.st_mode)) {
+        // Only root may give a file away: others keep it as their own. The
+        // owner first, since a change of owner clears the set-ID bits.
+        if (fchown(h.fd, st.st_uid, st.st_gid) != 0) {
         }
-        if (errno != EEXIST) break;
+        if (fchmod(h.fd, st.st_mode & 07777) != 0) fail("cannot write", shown(like), errno);
+        // With an ACL, the group bits of the mode are its mask: the ACL
+        // itself sets both.
+        const acl_t acl = old >= 0 ? acl_get_fd(old) : nullptr;
+        if (acl != nullptr) {
+            const bool set = acl_set_fd(h.fd, acl) == 0;
+            const int error = errno;
+            acl_free(acl);
+            if (!set && error != ENOTSUP) fail("cannot write", shown(like), error);
+        }
     }
-    fail("cannot remove", shown(name), errno);
+    if (old >= 0) close(old);
+}
+
+void Folder::rename(const std::string& from, const std::string& to) {
+    const int dir = static_cast<int>(handle_);
+    if (renameat(dir, from.c_str(), dir, to.c_str()) != 0) fail("cannot write", shown(to), errno);
 }
 
 bool Folder::remove(const std::string& name) {
     return unlinkat(static_cast<int>(handle_), name.c_str(), 0) == 0;
 }
 
-bool openStandardStreams() {
-    bool outputClosed = false;
+std::string nameKey(const std::string& name) { return name; }
+
+int openStandardStreams() {
+    int closed = 0;
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
             // open() takes the lowest free descriptor: this one.
             if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) {
                 std::_Exit(1);
             }
-            outputClosed = outputClosed || fd == 1;
+            closed |= 1 << fd;
         }
     }
-    return outputClosed;
+    return closed;
 }
 
 void setBinary(int) {}

@@ -27,8 +27,9 @@ enum class Kind { Missing, Regular, Link, Folder, Device, Fifo, Socket, Other };
 
 struct Status {
     Kind kind = Kind::Missing;
-    FileId id;
-    bool readOnly = false;  // a regular file this process may not write
+    Kind target = Kind::Missing;  // of a link: what it leads to
+    FileId id;                    // of a link: its target's
+    bool readOnly = false;        // a regular file this process may not write
 };
 
 // An open file: a C runtime descriptor on both systems.
@@ -60,31 +61,20 @@ class Folder {
     const FileId& id() const { return id_; }
     std::string shown(const std::string& name) const;
 
-    Status status(const std::string& name) const;  // a link as a link
+    Status status(const std::string& name) const;
     std::vector<std::string> list() const;
 
-    // Exclusive between processes, around a commit and its sweep.
+    // Held until the folder is closed or the process ends; a stop signal
+    // ends the wait for it (Interrupted).
     void lock();
-    void unlock();
 
-    // A new file of a unique name ".veilwash-RUN-*.tmp" (RUN: this process),
-    // open for writing; while any of a run's temporaries stays open, no
-    // other run takes that run for dead.
-    Handle createTemporary(std::string& name, const std::string& forName);
-    // Gives temporary `name` the mode (and owner, where permitted) of `like`,
-    // a regular file.
-    void copyMode(const std::string& name, const std::string& like);
-    // Whether a process holds `name` open as one of its temporaries.
-    bool inUse(const std::string& name);
-
-    // `from` takes the place of `to` without a moment where `to` is missing;
-    // what `to` was is kept under a new temporary name, returned (empty
-    // when the system cannot keep it, or `to` did not exist).
-    std::string replaceKeeping(const std::string& from, const std::string& to);
-    // Renames over what is there; false on failure (for putting back).
-    bool replace(const std::string& from, const std::string& to);
-    // Moves `name` to a new temporary name, returned.
-    std::string moveAside(const std::string& name);
+    // A new file, never through a link; an invalid handle if `name` exists.
+    Handle create(const std::string& name, const std::string& forName);
+    // Gives `h` the mode and ACL (and owner, where permitted) of regular
+    // file `like`.
+    void copyMetadata(Handle h, const std::string& like);
+    // Renames over what is there.
+    void rename(const std::string& from, const std::string& to);
     bool remove(const std::string& name);
 
   private:
@@ -96,16 +86,12 @@ class Folder {
 #endif
 };
 
-// A unique temporary name: short, so that it fits wherever the output's
-// fits. Every name of one process shares its run, which temporaryRun() of
-// a name gives back (empty if it is not such a name).
-std::string temporaryName();
-std::string temporaryRun(const std::string& name);
-const std::string& thisRun();
+// A name as the file system compares it: case folded on Windows.
+std::string nameKey(const std::string& name);
 
-// Standard streams: descriptors 0 to 2 open (on /dev/null where one was
-// closed); true if standard output had been closed.
-bool openStandardStreams();
+// Descriptors 0 to 2 open (on the null device where one was closed); bit
+// N of the result is set if descriptor N had been closed.
+int openStandardStreams();
 void setBinary(int fd);
 bool isTerminal(int fd);
 // Why the last write to a stream failed.

@@ -118,7 +118,10 @@ Folder::Folder(const std::string& path) : path_(path) {
 }
 
 Folder::~Folder() {
-    if (lock_ != nullptr) CloseHandle(lock_);
+    if (lock_ != nullptr) {
+        ReleaseMutex(lock_);
+        CloseHandle(lock_);
+    }
     CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
@@ -128,30 +131,46 @@ std::string Folder::shown(const std::string& name) const {
     return last == '/' || last == '\\' ? path_ + name : path_ + "\\" + name;
 }
 
-Status Folder::status(const std::string& name) const {
-    HANDLE h =
-        CreateFileW(wpath(shown(name)).c_str(), FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND) return Status{};
-        fail("cannot write", shown(name), code);
-    }
+namespace {
+
+// What the file at `path` is, a link as a link unless `follow`.
+Status statusOf(const std::wstring& path, bool follow, DWORD& error) {
+    HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                           nullptr);
+    Status s;
+    error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (h == INVALID_HANDLE_VALUE) return s;
     BY_HANDLE_FILE_INFORMATION info{};
     const bool known = information(h, info);
     const DWORD type = GetFileType(h);
     CloseHandle(h);
-    Status s;
     s.id = known ? idFrom(info) : FileId{};
     const DWORD a = info.dwFileAttributes;
-    s.kind = (a & FILE_ATTRIBUTE_DIRECTORY)       ? Kind::Folder
-             : (a & FILE_ATTRIBUTE_REPARSE_POINT) ? Kind::Link
-             : type == FILE_TYPE_DISK             ? Kind::Regular
-             : type == FILE_TYPE_CHAR             ? Kind::Device
-             : type == FILE_TYPE_PIPE             ? Kind::Fifo
-                                                  : Kind::Other;
+    s.kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) && !follow ? Kind::Link
+             : (a & FILE_ATTRIBUTE_DIRECTORY)              ? Kind::Folder
+             : type == FILE_TYPE_DISK                      ? Kind::Regular
+             : type == FILE_TYPE_CHAR                      ? Kind::Device
+             : type == FILE_TYPE_PIPE                      ? Kind::Fifo
+                                                           : Kind::Other;
     s.readOnly = s.kind == Kind::Regular && (a & FILE_ATTRIBUTE_READONLY);
+    return s;
+}
+
+}  // namespace
+
+Status Folder::status(const std::string& name) const {
+    DWORD error = 0;
+    Status s = statusOf(wpath(shown(name)), false, error);
+    if (error == ERROR_FILE_NOT_FOUND) return Status{};
+    if (error != 0) fail("cannot write", shown(name), error);
+    if (s.kind == Kind::Link) {
+        const Status target = statusOf(wpath(shown(name)), true, error);
+        s.target = target.kind;
+        s.id = target.id;
+    }
     return s;
 }
 
@@ -173,30 +192,25 @@ std::vector<std::string> Folder::list() const {
 // A mutex named by the folder's identity: one lock however the folder is
 // named, and released by the system if the run dies.
 void Folder::lock() {
-    if (lock_ == nullptr) {
-        const std::wstring name = L"Local\\veilwash-render-" + std::to_wstring(id_.volume) + L"-" +
-                                  std::to_wstring(id_.index);
-        lock_ = CreateMutexW(nullptr, FALSE, name.c_str());
+    const std::wstring name = L"Local\\veilwash-render-" + std::to_wstring(id_.volume) + L"-" +
+                              std::to_wstring(id_.index);
+    lock_ = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (lock_ == nullptr) fail("cannot lock", path_, GetLastError());
+    // An abandoned mutex is taken too: its run has died.
+    while (WaitForSingleObject(lock_, 50) == WAIT_TIMEOUT) {
+        checkStop();
     }
-    if (lock_ != nullptr) WaitForSingleObject(lock_, INFINITE);  // an abandoned one is ours too
+    checkStop();
 }
 
-void Folder::unlock() {
-    if (lock_ != nullptr) ReleaseMutex(lock_);
-}
-
-// Open without FILE_SHARE_DELETE: no other run can remove it while it is open.
-Handle Folder::createTemporary(std::string& name, const std::string& forName) {
-    HANDLE h = INVALID_HANDLE_VALUE;
-    DWORD code = 0;
-    for (int attempt = 0; h == INVALID_HANDLE_VALUE && attempt < 8; ++attempt) {
-        name = temporaryName();
-        h = CreateFileW(wpath(shown(name)).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        code = GetLastError();
-        if (h == INVALID_HANDLE_VALUE && code != ERROR_FILE_EXISTS) break;
+Handle Folder::create(const std::string& name, const std::string& forName) {
+    HANDLE h = CreateFileW(wpath(shown(name)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_EXISTS) return Handle{};
+        fail("cannot write", shown(forName), code);
     }
-    if (h == INVALID_HANDLE_VALUE) fail("cannot write", shown(forName), code);
     const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_BINARY);
     if (fd < 0) {
         CloseHandle(h);
@@ -205,52 +219,31 @@ Handle Folder::createTemporary(std::string& name, const std::string& forName) {
     return Handle{fd};
 }
 
-// ReplaceFileW gives the new file the old one's attributes itself.
-void Folder::copyMode(const std::string&, const std::string&) {}
+// ReplaceFileW gives the new file the old one's attributes and security.
+void Folder::copyMetadata(Handle, const std::string&) {}
 
-bool Folder::inUse(const std::string& name) {
-    HANDLE h = CreateFileW(wpath(shown(name)).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        return GetLastError() == ERROR_SHARING_VIOLATION;
-    }
-    CloseHandle(h);
-    return false;
-}
-
-// ReplaceFileW keeps the old file's attributes and security on the new one.
-std::string Folder::replaceKeeping(const std::string& from, const std::string& to) {
-    if (status(to).kind != Kind::Missing) {
-        const std::string kept = temporaryName();
-        if (ReplaceFileW(wpath(shown(to)).c_str(), wpath(shown(from)).c_str(),
-                         wpath(shown(kept)).c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                         nullptr) != 0) {
-            return kept;
-        }
-    }
-    if (!replace(from, to)) fail("cannot write", shown(to), GetLastError());
-    return std::string();
-}
-
-bool Folder::replace(const std::string& from, const std::string& to) {
-    return MoveFileExW(wpath(shown(from)).c_str(), wpath(shown(to)).c_str(),
-                       MOVEFILE_REPLACE_EXISTING) != 0;
-}
-
-std::string Folder::moveAside(const std::string& name) {
-    const std::string aside = temporaryName();
-    if (MoveFileExW(wpath(shown(name)).c_str(), wpath(shown(aside)).c_str(), 0) == 0) {
-        fail("cannot remove", shown(name), GetLastError());
-    }
-    return aside;
+void Folder::rename(const std::string& from, const std::string& to) {
+    const std::wstring f = wpath(shown(from)), t = wpath(shown(to));
+    const bool done =
+        status(to).kind == Kind::Regular
+            ? ReplaceFileW(t.c_str(), f.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                           nullptr) != 0
+            : MoveFileExW(f.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (!done) fail("cannot write", shown(to), GetLastError());
 }
 
 bool Folder::remove(const std::string& name) {
     return DeleteFileW(wpath(shown(name)).c_str()) != 0;
 }
 
-bool openStandardStreams() {
-    bool outputClosed = false;
+std::string nameKey(const std::string& name) {
+    std::wstring w = wpath(name);
+    CharUpperBuffW(w.data(), static_cast<DWORD>(w.size()));
+    return vwhost::utf8(w);
+}
+
+int openStandardStreams() {
+    int closed = 0;
     for (int fd = 0; fd <= 2; ++fd) {
         // -2: the process was started without this handle.
         const std::intptr_t h = _get_osfhandle(fd);
@@ -260,10 +253,10 @@ bool openStandardStreams() {
                 _dup2(nul, fd);
                 _close(nul);
             }
-            outputClosed = outputClosed || fd == 1;
+            closed |= 1 << fd;
         }
     }
-    return outputClosed;
+    return closed;
 }
 
 void setBinary(int fd) { _setmode(fd, _O_BINARY); }

@@ -1,5 +1,6 @@
-// Pictures in and out: PNG, JPEG, BMP and TGA become packed RGBA, and
-// frames become PNG (or, for tests and samples, the other formats).
+// Pictures in and out: PNG and JPEG become packed RGBA, read from their
+// stream only as far as their decoder needs, and frames become PNG (or, for
+// tests and samples, JPEG).
 #pragma once
 
 #include <cstdint>
@@ -12,28 +13,31 @@
 
 namespace vwrender {
 
-enum class Format { Png, Jpeg, Bmp, Tga };
+enum class Format { Png, Jpeg };
 
 // The module's largest frame (VEILWASH_MAX_PIXELS, VEILWASH_MAX_ROW_BYTES);
-// throws Failure for a larger one, one of more than `maxPixels`, or one
-// with no pixels.
+// throws Failure for a larger one, or one with no pixels.
 constexpr std::int64_t kMaxPixels = VEILWASH_MAX_PIXELS - 1;
-void checkFitsModule(std::int32_t width, std::int32_t height, const std::string& name,
-                     std::int64_t maxPixels = kMaxPixels);
+void checkFitsModule(std::int32_t width, std::int32_t height, const std::string& name);
 
-// A picture file ("-": standard input, or a device), converted to RGBA.
-// What is read is bounded by what a picture of the size its header gives
-// can hold, and the size by what the module takes.
+// What a picture may be: at most `maxPixels` by its header, which a few
+// bytes can make huge; `scaleTo`, when not 0, lets a JPEG decode scaled
+// down while its longer side stays at least that long.
+struct ReadLimits {
+    std::int64_t maxPixels = kMaxPixels;
+    std::int32_t scaleTo = 0;
+};
+
+// A picture file ("-": standard input), converted to RGBA.
 Image readPicture(const std::string& path);
-Image readPicture(Input& in);
+Image readPicture(Input& in, const ReadLimits& limits);
+// The same from bytes in memory, which `name` names in messages.
+Image decodePicture(const std::vector<std::uint8_t>& bytes, const std::string& name,
+                    const ReadLimits& limits = ReadLimits{});
 
 // Exactly one raw RGBA frame of width x height pixels.
 Image readRawFrame(Input& in, std::int32_t width, std::int32_t height);
 
-// The whole of one picture file; one that claims more than `maxPixels` is
-// refused before it is decoded.
-Image decodePicture(const std::vector<std::uint8_t>& bytes, const std::string& name,
-                    std::int64_t maxPixels = kMaxPixels);
 std::vector<std::uint8_t> encodePicture(const FrameView& frame, Format format);
 
 inline FrameView view(const Image& image) {

@@ -34,18 +34,20 @@ int main(int argc, char** argv) {
 #endif
     // Before anything opens a file: none may land on descriptor 1 and be
     // taken for standard output.
-    const bool outputClosed = vwrender::openStandardStreams();
+    const int closedStreams = vwrender::openStandardStreams();
     vwrender::catchStopSignals();
     try {
         const vwrender::Arguments args(argc, argv);
         const vwrender::Options options = vwrender::parseOptions(args.count(), args.words());
-        if (options.help) {
-            const std::string text = vwrender::helpText(vwrender::defaultModulePath());
+        if (options.help || options.version) {
+            const std::string text = options.help
+                                         ? vwrender::helpText(vwrender::defaultModulePath())
+                                         : vwrender::versionText();
             vwrender::writeBytes(stdout, text.data(), text.size(), "standard output");
             vwrender::flushStream(stdout, "standard output");
             return 0;
         }
-        vwrender::renderRun(options, outputClosed);
+        vwrender::renderRun(options, closedStreams);
         return 0;
     } catch (const vwrender::Interrupted& e) {
         vwrender::endBySignal(e.signal);

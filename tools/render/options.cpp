@@ -1,6 +1,9 @@
 #include "options.h"
 
+#include <set>
 #include <string_view>
+
+#include "veilwash.h"
 
 #include "errors.h"
 #include "numbers.h"
@@ -61,6 +64,29 @@ std::int32_t count(std::string_view option, const std::string& text) {
     return v;
 }
 
+// A module parameter as the module reads it: one of its five names, a
+// flag as exactly "true" or "false", numbers as the tool writes them.
+void checkParam(const std::string& name, const std::string& value) {
+    const auto wants = [&](const char* what) {
+        return UsageError("--param " + name + " wants " + what + ", not '" + value + "'");
+    };
+    if (name == "fadein" || name == "alphafade") {
+        if (value != "true" && value != "false") throw wants("true or false");
+    } else if (name == "duration") {
+        double v = 0.0;
+        if (!readDecimal(value, v)) throw wants("a number");
+    } else if (name == "width" || name == "height") {
+        const std::size_t digits = value.substr(0, 1) == "-" ? 1 : 0;
+        std::int32_t v = 0;
+        if (!readCount(std::string_view(value).substr(digits), 0x7fffffff, v)) {
+            throw wants("a whole number");
+        }
+    } else {
+        throw UsageError("--param: the module has no parameter '" + name +
+                         "' (it has fadein, alphafade, duration, width and height)");
+    }
+}
+
 void checkComplete(const Options& o) {
     if (o.input.empty()) {
         throw UsageError("no input: give an image file, or - with --size for raw RGBA");
@@ -68,10 +94,15 @@ void checkComplete(const Options& o) {
     if (o.framesDir.empty() && o.sheet.empty() && !o.rawOut) {
         throw UsageError("nothing to write: give --frames DIR, --sheet FILE.png or --raw");
     }
-    if (!o.oneFrame && clipFrameCount(o.duration, o.fps) > Defaults::kMaxFrames) {
+    // A sheet alone renders only its own frames, of however long a clip.
+    const bool everyFrame = !o.framesDir.empty() || o.rawOut;
+    if (!o.oneFrame && clipFrameCount(o.duration, o.fps) >
+                           (everyFrame ? Defaults::kMaxFrames : Defaults::kMaxSheetClip)) {
         throw UsageError("--duration " + formatNumber(o.duration) + " at --fps " +
                          formatNumber(o.fps) + " gives more than " +
-                         std::to_string(Defaults::kMaxFrames) + " frames");
+                         std::to_string(everyFrame ? Defaults::kMaxFrames
+                                                   : Defaults::kMaxSheetClip) +
+                         " frames");
     }
 }
 
@@ -81,6 +112,7 @@ Options parseOptions(int argc, const char* const* argv) {
     Options o;
     Reader in(argc, argv);
     bool optionsEnded = false;
+    std::set<std::string> outputs;
     while (in.more()) {
         const std::string_view word = in.take();
         if (optionsEnded || word == "-" || word.substr(0, 1) != "-") {
@@ -119,8 +151,16 @@ Options parseOptions(int argc, const char* const* argv) {
             return v;
         };
 
+        // An output given twice would silently lose the first.
+        if ((name == "--frames" || name == "--sheet" || name == "--raw") &&
+            !outputs.insert(std::string(name)).second) {
+            throw UsageError(std::string(name) + " is given more than once");
+        }
         if (name == "--help" || name == "-h") {
             o.help = true;
+            return o;
+        } else if (name == "--version") {
+            o.version = true;
             return o;
         } else if (name == "--fade") {
             const std::string v = value();
@@ -143,6 +183,7 @@ Options parseOptions(int argc, const char* const* argv) {
             if (sep == std::string::npos || sep == 0) {
                 throw UsageError("--param wants NAME=VALUE, not '" + v + "'");
             }
+            checkParam(v.substr(0, sep), v.substr(sep + 1));
             o.params.emplace_back(v.substr(0, sep), v.substr(sep + 1));
         } else if (name == "--size") {
             const std::string v = value();
@@ -165,6 +206,13 @@ Options parseOptions(int argc, const char* const* argv) {
             o.columns = count(name, value());
         } else if (name == "--tile-size") {
             o.tileSize = count(name, value());
+        } else if (name == "--max-pixels") {
+            const std::string v = value();
+            if (!readCount(v, static_cast<std::int32_t>(VEILWASH_MAX_PIXELS - 1), o.maxPixels) ||
+                o.maxPixels < 1) {
+                throw UsageError("--max-pixels: not a whole number from 1 to " +
+                                 std::to_string(VEILWASH_MAX_PIXELS - 1) + ": '" + v + "'");
+            }
         } else if (name == "--quiet" || name == "-q") {
             flag(o.quiet);
         } else {
@@ -175,13 +223,15 @@ Options parseOptions(int argc, const char* const* argv) {
     return o;
 }
 
+std::string versionText() { return "veilwash-render " VEILWASH_RENDER_VERSION "\n"; }
+
 std::string helpText(const std::string& defaultModule) {
     const std::string d = formatNumber(Defaults::kDuration);
     const std::string fps = formatNumber(Defaults::kFps);
     return "Usage: veilwash-render [options] INPUT\n"
            "Fades a picture in or out through the veilwash module and writes the frames.\n"
            "\n"
-           "INPUT is a PNG, JPEG, BMP or TGA file, or with --size one raw RGBA frame;\n"
+           "INPUT is a PNG or JPEG file, or with --size one raw RGBA frame;\n"
            "'-' reads standard input.\n"
            "\n"
            "Fade:\n"
@@ -195,9 +245,10 @@ std::string helpText(const std::string& defaultModule) {
            fps +
            ")\n"
            "  --time T            render only the frame at time T seconds\n"
-           "  --param NAME=VALUE  set a module parameter as text (fadein, alphafade,\n"
-           "                      duration, width, height); applied after the options\n"
-           "                      above, so it overrides them; may be repeated\n"
+           "  --param NAME=VALUE  set a module parameter: fadein or alphafade (true or\n"
+           "                      false), duration, width or height (numbers); applied\n"
+           "                      after the options above, so it overrides them; may be\n"
+           "                      repeated\n"
            "\n"
            "Input:\n"
            "  --size WxH          INPUT is one raw RGBA frame of W x H pixels\n"
@@ -224,12 +275,18 @@ std::string helpText(const std::string& defaultModule) {
            "                      (default: " +
            std::to_string(Defaults::kTileSize) +
            ")\n"
+           "  --max-pixels N      refuse a picture whose header gives more pixels\n"
+           "                      (default: " +
+           std::to_string(Defaults::kMaxPixels) +
+           ")\n"
            "\n"
            "  --quiet, -q         no progress bar (it is shown only on a terminal)\n"
            "  --help, -h          this text\n"
+           "  --version           the version\n"
            "\n"
-           "Exit status: 0 done, 1 failure, 2 wrong usage. Output files appear only when\n"
-           "the whole run succeeds.\n";
+           "Exit status: 0 done, 1 failure, 2 wrong usage. Output files are renamed into\n"
+           "place only once all are written: a failed run leaves the earlier ones as they\n"
+           "were; one killed while it places them can leave some new, some old, each whole.\n";
 }
 
 }  // namespace vwrender

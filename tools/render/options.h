@@ -15,6 +15,8 @@ struct Defaults {
     static constexpr std::int32_t kColumns = 3;
     static constexpr std::int32_t kTileSize = 320;
     static constexpr std::int64_t kMaxFrames = 1000000;
+    static constexpr std::int64_t kMaxSheetClip = 1000000000000;  // frames
+    static constexpr std::int32_t kMaxPixels = 100000000;
 };
 
 struct Options {
@@ -22,6 +24,7 @@ struct Options {
     bool raw = false;   // --size given: the input is one raw RGBA frame
     std::int32_t width = 0, height = 0;
     std::string module;  // empty: the module beside the tool
+    std::int32_t maxPixels = Defaults::kMaxPixels;  // of a picture, by its header
 
     bool fadeIn = true;
     bool alpha = false;
@@ -40,12 +43,14 @@ struct Options {
 
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 // Throws UsageError with a one-line message for anything it cannot accept.
-// With --help the rest of the line is not checked.
+// With --help or --version the rest of the line is not checked.
 Options parseOptions(int argc, const char* const* argv);
 
 std::string helpText(const std::string& defaultModule);
+std::string versionText();
 
 }  // namespace vwrender

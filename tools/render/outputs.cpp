@@ -21,10 +21,6 @@ FrameFiles::FrameFiles(const std::string& dir, const std::vector<std::int64_t>& 
         files_.check(path(i), "frame", kStreamHint);
     }
     files_.sweep(dir_, isFrameName);
-    // One temporary now, so that a folder this run cannot write stops it
-    // before the input is read.
-    first_ = indices.front();
-    firstSlot_ = files_.reserve(path(first_));
 }
 
 std::string FrameFiles::path(std::int64_t index) const {
@@ -50,8 +46,7 @@ bool FrameFiles::isFrameName(const std::string& name) {
 }
 
 void FrameFiles::write(std::int64_t index, const FrameView& frame) {
-    const std::size_t slot = index == first_ ? firstSlot_ : files_.reserve(path(index));
-    files_.fill(slot, encodePicture(frame, Format::Png));
+    files_.write(path(index), encodePicture(frame, Format::Png));
 }
 
 RawStream::RawStream(std::FILE* out) : out_(out) { setBinary(out_); }
@@ -66,12 +61,11 @@ void RawStream::write(const FrameView& frame) {
 void RawStream::finish() { flushStream(out_, "standard output"); }
 
 SheetFile::SheetFile(const std::string& path, std::vector<std::int64_t> picks, StagedFiles& files)
-    : picks_(std::move(picks)), files_(files) {
+    : picks_(std::move(picks)), path_(path), files_(files) {
     if (files_.claimed(path)) {
         throw UsageError("--sheet " + path + " is one of the frames this run writes");
     }
     files_.check(path, "--sheet", kStreamHint);
-    slot_ = files_.reserve(path);
 }
 
 void SheetFile::start(const SheetLayout& layout) {
@@ -87,6 +81,6 @@ void SheetFile::add(std::int64_t index, const FrameView& frame, double time) {
     sheet_->place(static_cast<std::int32_t>(at - picks_.begin()), frame, time);
 }
 
-void SheetFile::finish() { files_.fill(slot_, encodePicture(view(sheet_->image()), Format::Png)); }
+void SheetFile::finish() { files_.write(path_, encodePicture(view(sheet_->image()), Format::Png)); }
 
 }  // namespace vwrender

@@ -34,8 +34,6 @@ class FrameFiles {
     std::string dir_;
     std::int64_t lastIndex_;
     StagedFiles& files_;
-    std::int64_t first_;
-    std::size_t firstSlot_;
 };
 
 // --raw: packed RGBA frames, one after the other.
@@ -52,8 +50,8 @@ class RawStream {
 // --sheet FILE.png: the frames whose indices are `picks`.
 class SheetFile {
   public:
-    // Checks the path and creates its temporary file before anything
-    // renders; after the frames' FrameFiles, which it must not be one of.
+    // Checks the path before anything renders; after the frames'
+    // FrameFiles, which it must not be one of.
     SheetFile(const std::string& path, std::vector<std::int64_t> picks, StagedFiles& files);
     void start(const SheetLayout& layout);
     bool wants(std::int64_t index) const;
@@ -63,8 +61,8 @@ class SheetFile {
   private:
     std::vector<std::int64_t> picks_;
     std::unique_ptr<ContactSheet> sheet_;
+    std::string path_;
     StagedFiles& files_;
-    std::size_t slot_;
 };
 
 }  // namespace vwrender

@@ -7,8 +7,8 @@
 namespace vwrender {
 
 // Throws Failure (or std::bad_alloc) when the run cannot complete; output
-// files then stay as they were. `outputClosed`: the tool started with
-// standard output closed, where --raw cannot go.
-void renderRun(const Options& options, bool outputClosed);
+// files then stay as they were. Bit N of `closedStreams`: the tool started
+// with descriptor N closed.
+void renderRun(const Options& options, int closedStreams);
 
 }  // namespace vwrender

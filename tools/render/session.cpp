@@ -56,7 +56,7 @@ void FadeSession::set(const std::string& name, const std::string& value) {
     api_.setParam(store_, name.c_str(), value.c_str());
 }
 
-void FadeSession::start(const Image& image, const FadeSettings& settings) {
+void FadeSession::start(const Image& image, const ModuleSettings& settings) {
     set("width", std::to_string(image.width));
     set("height", std::to_string(image.height));
     set("fadein", settings.fadeIn ? "true" : "false");

@@ -13,7 +13,8 @@ namespace vwrender {
 // The module built beside the tool (or, installed, in the library folder).
 std::string defaultModulePath();
 
-struct FadeSettings {
+// What the tool tells the module, besides the picture's size.
+struct ModuleSettings {
     bool fadeIn;
     bool alpha;
     double duration;
@@ -31,7 +32,7 @@ class FadeSession {
 
     // Sizes the instance to the image and binds it; `image` must outlive
     // the session. Throws Failure with the module's text if it refuses.
-    void start(const Image& image, const FadeSettings& settings);
+    void start(const Image& image, const ModuleSettings& settings);
 
     // The frame at `time`, to be read before end(). Throws Failure with the
     // module's text if it refuses.

@@ -61,10 +61,7 @@ void endBySignal(int sig) {
     std::_Exit(128 + sig);
 }
 
-#if defined(_WIN32)
-StopsHeld::StopsHeld() = default;
-StopsHeld::~StopsHeld() = default;
-#else
+#if !defined(_WIN32)
 sigset_t stopSignals() {
     sigset_t set;
     sigemptyset(&set);
@@ -73,13 +70,6 @@ sigset_t stopSignals() {
     }
     return set;
 }
-
-StopsHeld::StopsHeld() {
-    const sigset_t stops = stopSignals();
-    sigprocmask(SIG_BLOCK, &stops, &before_);
-}
-
-StopsHeld::~StopsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
 #endif
 
 }  // namespace vwrender

@@ -1,6 +1,7 @@
 // Stop requests: the signals that ask a run to end are only noted when they
 // arrive, and the run checks for them between steps, so that it can remove
-// what it has half written before it ends.
+// its temporary files before it ends. Once it places its outputs it no
+// longer checks: it completes.
 #pragma once
 
 #if !defined(_WIN32)
@@ -24,21 +25,6 @@ void checkStop();
 
 // Ends the process as `signal` would have (exit status 128 + signal).
 [[noreturn]] void endBySignal(int signal);
-
-// While one lives, stop signals wait: a commit is never cut in two. They
-// are noted when it ends.
-class StopsHeld {
-  public:
-    StopsHeld();
-    ~StopsHeld();
-    StopsHeld(const StopsHeld&) = delete;
-    StopsHeld& operator=(const StopsHeld&) = delete;
-
-  private:
-#if !defined(_WIN32)
-    sigset_t before_;
-#endif
-};
 
 #if !defined(_WIN32)
 // The stop signals, to block around a wait that they must end.

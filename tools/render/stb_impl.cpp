@@ -1,62 +1,164 @@
-// The one translation unit that holds stb's implementations, with only the
-// formats no system library decodes here; all I/O goes through memory.
+// The one translation unit that holds stb's implementations: the resizer
+// for contact sheets everywhere, and on Windows, where Debian packages no
+// libpng or libjpeg-turbo, the PNG and JPEG decoders and encoders.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <exception>
 #include <memory>
-
-#if defined(VEILWASH_RENDER_SYSTEM_CODECS)
-#  define STBI_ONLY_BMP
-#  define STBI_ONLY_TGA
-#else
-#  define STBI_ONLY_PNG
-#  define STBI_ONLY_JPEG
-#  define STBI_ONLY_BMP
-#  define STBI_ONLY_TGA
-#endif
-#define STBI_NO_STDIO
-#define STBI_FAILURE_USERMSG
-// Zeroed, so that a damaged file never hands on bytes it did not decode.
-#define STBI_MALLOC(size) std::calloc(1, size)
-#define STBI_REALLOC(p, size) std::realloc(p, size)
-#define STBI_FREE(p) std::free(p)
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
-
-#define STBI_WRITE_NO_STDIO
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
-#define STB_IMAGE_RESIZE_IMPLEMENTATION
-#include <stb_image_resize.h>
 
 #include "decoders.h"
 #include "errors.h"
 
-namespace vwrender {
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#include <stb_image_resize.h>
 
-Image decodeStb(const std::vector<std::uint8_t>& bytes, const std::string& name) {
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        throw Failure("cannot decode " + name + ": the file is larger than 2 GiB");
+#if !defined(VEILWASH_RENDER_SYSTEM_CODECS)
+#  define STBI_ONLY_PNG
+#  define STBI_ONLY_JPEG
+#  define STBI_NO_STDIO
+#  define STBI_FAILURE_USERMSG
+#  define STB_IMAGE_IMPLEMENTATION
+#  include <stb_image.h>
+
+#  define STBI_WRITE_NO_STDIO
+#  define STB_IMAGE_WRITE_IMPLEMENTATION
+#  include <stb_image_write.h>
+
+namespace vwrender {
+namespace {
+
+// stb reads the header once to tell the size and depth, and again to
+// decode: the first reads are kept and handed out again, so that the
+// stream is read once. Nothing is thrown through stb's C code.
+struct Replay {
+    PictureSource* source = nullptr;
+    std::vector<std::uint8_t> kept;
+    std::size_t at = 0;
+    bool keeping = true;
+    bool ended = false;    // the source has no more bytes
+    bool overran = false;  // the decoder asked for bytes past the end
+    std::size_t budget = kMetadataBytes;
+    std::exception_ptr thrown;
+};
+
+int replayRead(void* user, char* data, int size) {
+    auto& r = *static_cast<Replay*>(user);
+    auto* to = reinterpret_cast<std::uint8_t*>(data);
+    std::size_t n = std::min(static_cast<std::size_t>(size), r.kept.size() - r.at);
+    std::copy_n(r.kept.begin() + static_cast<std::ptrdiff_t>(r.at), n, to);
+    r.at += n;
+    if (n < static_cast<std::size_t>(size) && !r.ended && !r.thrown) {
+        std::size_t more = 0;
+        try {
+            more = r.source->read(to + n, static_cast<std::size_t>(size) - n, false);
+        } catch (...) {
+            r.thrown = std::current_exception();
+        }
+        r.ended = more == 0;
+        if (r.keeping) {
+            r.kept.insert(r.kept.end(), to + n, to + n + more);
+            r.at += more;
+        }
+        n += std::min(more, r.budget);
+        r.budget -= std::min(more, r.budget);
     }
-    const int size = static_cast<int>(bytes.size());
-    // 16-bit samples are rounded to 8 bits; stb's own conversion truncates.
-    const bool deep = stbi_is_16_bit_from_memory(bytes.data(), size) != 0;
+    r.overran = r.overran || (n == 0 && size > 0);
+    return static_cast<int>(n);
+}
+
+void replaySkip(void* user, int count) {
+    char scrap[4096];
+    while (count > 0) {
+        const int n = replayRead(user, scrap, std::min<int>(count, sizeof scrap));
+        if (n <= 0) return;
+        count -= n;
+    }
+}
+
+int replayEnded(void* user) {
+    const auto& r = *static_cast<Replay*>(user);
+    return r.ended && r.at == r.kept.size();
+}
+
+const stbi_io_callbacks kReplay = {replayRead, replaySkip, replayEnded};
+
+// Whether the first `size` bytes are kept, reading them if need be.
+bool have(Replay& r, std::size_t size) {
+    const std::size_t at = r.at;
+    char more[4096];
+    while (r.kept.size() < size) {
+        r.at = r.kept.size();
+        const int want = static_cast<int>(std::min(sizeof more, size - r.kept.size()));
+        if (replayRead(&r, more, want) <= 0) break;
+    }
+    r.at = at;
+    return r.kept.size() >= size;
+}
+
+// stb fills a JPEG Huffman table from its counts without checking that they
+// fit: every table before the first scan is checked here first.
+bool jpegTablesFit(Replay& r) {
+    const auto& d = r.kept;
+    for (std::size_t at = 2; have(r, at + 4) && d[at] == 0xFF;) {
+        const std::uint8_t marker = d[at + 1];
+        if (marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            at += marker == 0xFF ? 1 : 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) break;
+        const std::size_t end = at + 2 + (std::size_t{d[at + 2]} << 8 | d[at + 3]);
+        if (marker == 0xC4 && !have(r, end)) break;
+        for (std::size_t t = at + 4; marker == 0xC4 && t + 17 <= end;) {
+            std::size_t codes = 0;
+            for (int i = 1; i <= 16; ++i) codes += d[t + i];
+            if (codes > 256) return false;
+            t += 17 + codes;
+        }
+        at = end;
+    }
+    return true;
+}
+
+[[noreturn]] void refuse(Replay& r, const std::string& name, const char* why) {
+    if (r.thrown) std::rethrow_exception(r.thrown);
+    throw Failure("cannot decode " + name + ": " + why);
+}
+
+}  // namespace
+
+Image decodeStb(PictureSource& source, const ReadLimits& limits) {
+    Replay r;
+    r.source = &source;
+    if (have(r, 2) && r.kept[0] == 0xFF && !jpegTablesFit(r)) {
+        refuse(r, source.name(), "a Huffman table holds more than 256 codes");
+    }
     int w = 0, h = 0, channels = 0;
+    const bool known = stbi_info_from_callbacks(&kReplay, &r, &w, &h, &channels) != 0;
+    r.at = 0;
+    if (!known) refuse(r, source.name(), "its header is damaged");
+    checkPixels(w, h, source.name(), limits.maxPixels);
+    // Its pixels, at most 8 bytes each, besides what the metadata may take.
+    r.budget = kMetadataBytes + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 8;
+    const bool deep = stbi_is_16_bit_from_callbacks(&kReplay, &r) != 0;
+    r.at = 0;
+    r.keeping = false;
+    r.overran = false;
     void* decoded =
-        deep
-            ? static_cast<void*>(stbi_load_16_from_memory(bytes.data(), size, &w, &h, &channels, 4))
-            : static_cast<void*>(stbi_load_from_memory(bytes.data(), size, &w, &h, &channels, 4));
-    if (decoded == nullptr) {
-        // Every failing call sets its reason.
-        const char* why = stbi_failure_reason();
-        throw Failure("cannot decode " + name + ": " + (why != nullptr ? why : "error"));
-    }
+        deep ? static_cast<void*>(stbi_load_16_from_callbacks(&kReplay, &r, &w, &h, &channels, 4))
+             : static_cast<void*>(stbi_load_from_callbacks(&kReplay, &r, &w, &h, &channels, 4));
     struct Free {
         void operator()(void* p) const { stbi_image_free(p); }
     };
     const std::unique_ptr<void, Free> owned(decoded);
-    Image image = blankImage(w, h, name);
+    if (r.budget == 0) refuse(r, source.name(), "it holds more than its pixels need");
+    if (r.overran) refuse(r, source.name(), "the file ends early");
+    if (decoded == nullptr) {
+        const char* why = stbi_failure_reason();  // every failing call sets its reason
+        refuse(r, source.name(), why != nullptr ? why : "error");
+    }
+    Image image = startImage(w, h, source.name());
+    image.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     if (deep) {
         const auto* wide = static_cast<const stbi_us*>(decoded);
         std::transform(wide, wide + image.rgba.size(), image.rgba.begin(), roundTo8Bits);
@@ -67,16 +169,5 @@ Image decodeStb(const std::vector<std::uint8_t>& bytes, const std::string& name)
     return image;
 }
 
-bool stbInfo(const std::vector<std::uint8_t>& bytes, std::int32_t& width, std::int32_t& height) {
-    int w = 0, h = 0, channels = 0;
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX) ||
-        stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels) ==
-            0) {
-        return false;
-    }
-    width = w;
-    height = h;
-    return true;
-}
-
 }  // namespace vwrender
+#endif

@@ -1,0 +1,432 @@
+// Outputs that nothing else can spoil: a failed run, links planted beside
+// them, other runs at the same time.
+#include "render_tool.h"
+
+namespace {
+
+using namespace rendertest;
+
+TEST_F(RenderTool, ReplacesEarlierOutput) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    for (const char* fade : {"in", "out"}) {
+        expectDone(run({at("in.png"), "--fade", fade, "--sheet", at("sheet.png"), "--frames",
+                        at("frames"), "--duration", "0.1", "--fps", "10"}));
+    }
+    const Fade out{false, false, "0.1", 0.1, "10", 10};
+    expectFrames("frames", patterned(4, 4), out);
+    EXPECT_EQ(listing(), (std::set<std::string>{"in.png", "sheet.png", "frames",
+                                                "frames/" + frameName(0), "frames/" + frameName(1)}));
+}
+
+
+// A rename that fails while the outputs are placed (here a folder put in
+// a frame's place while the tool reads): the run fails, and every file is
+// whole, the earlier run's or this run's; none is removed, no temporary stays.
+TEST_F(Outputs, FailedRenameLeavesEachFileWholeAndRemovesNone) {
+    earlierRun();
+    const auto before = contents();
+    const Image input = pipeInput();
+    const std::string side = std::to_string(kPipeSide);
+    vwtest::Child tool(toolPath(),
+                       {"-", "--size", side + "x" + side, "--sheet", at("sheet.png"), "--frames",
+                        at("frames"), "--duration", "0.4", "--fps", "10"},
+                       setup(true));
+    tool.feed(firstPart(input));
+    fs::create_directories(dir_ / "frames" / frameName(3) / "in-the-way");
+    tool.feed(lastPart(input));
+    tool.closeInput();
+    const vwtest::Outcome o = tool.wait();
+
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("cannot write " + pathIn("frames", frameName(3))), std::string::npos)
+        << o.err;
+    const auto after = contents();
+    for (const auto& [name, bytes] : before) {
+        EXPECT_EQ(after.count(name), 1u) << name << " was removed";
+    }
+    for (const auto& [name, bytes] : after) {
+        const auto old = before.find(name);
+        if (old != before.end() && old->second == bytes) continue;
+        EXPECT_EQ(load(name).width, name == "sheet.png" ? vwrender::layoutSheet(kPipeSide, kPipeSide, 5, 3, 320).width : kPipeSide) << name;
+    }
+    for (const std::string& name : listing()) {
+        EXPECT_EQ(name.find("/."), std::string::npos) << name;
+        EXPECT_NE(name[0], '.') << name;
+    }
+    EXPECT_TRUE(fs::is_directory(dir_ / "frames" / frameName(3) / "in-the-way"));
+}
+
+#if !defined(_WIN32)
+// A link where the old fixed temporary name was, and the output itself a
+// link: neither target is written.
+TEST_F(Outputs, PlantedLinksAreNeverFollowed) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    writeFile(at("victim"), "keep", 4);
+    fs::create_symlink("victim", dir_ / "sheet.png.part");
+    fs::create_symlink("victim", dir_ / "linked.png");
+    expectDone(run({at("in.png"), "--sheet", at("sheet.png")}));
+    expectDone(run({at("in.png"), "--sheet", at("linked.png")}));
+    EXPECT_EQ(readFile(at("victim")), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "sheet.png.part"));
+    EXPECT_EQ(fs::symlink_status(dir_ / "linked.png").type(), fs::file_type::regular)
+        << "the link itself is replaced";
+    EXPECT_EQ(load("linked.png").width, load("sheet.png").width);
+}
+#endif
+
+// Earlier frames of the tool's naming beyond this run's are removed; other
+// files of the folder are not.
+TEST_F(Outputs, ShorterRunLeavesOnlyItsOwnFrames) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    expectDone(run({at("in.png"), "--frames", at("frames"), "--duration", "0.5", "--fps", "10"}));
+    writeFile(at("frames/frame-00009.png"), "old", 3);
+    writeFile(at("frames/frame-1.png"), "mine", 4);
+    writeFile(at("frames/notes.txt"), "mine", 4);
+    fs::create_directory(dir_ / "frames" / "frame-0007.png");
+    expectDone(run({at("in.png"), "--frames", at("frames"), "--duration", "0.1", "--fps", "10"}));
+    EXPECT_EQ(frameFiles("frames"), (std::set<std::string>{frameName(0), frameName(1),
+                                                           "frame-0007.png", "frame-1.png",
+                                                           "notes.txt"}));
+    expectDone(run({at("in.png"), "--frames", at("frames"), "--time", "0.05"}));
+    EXPECT_EQ(frameFiles("frames"), (std::set<std::string>{frameName(0), "frame-0007.png",
+                                                           "frame-1.png", "notes.txt"}));
+}
+
+// Runs onto one sheet and one frames folder at once all succeed, and each
+// file is one run's whole file.
+TEST_F(Outputs, ConcurrentRunsEachPlaceWholeFiles) {
+    constexpr int kRuns = 16;
+    std::vector<std::set<Bytes>> expected(6);  // the sheet, then frames 0 .. 4
+    std::vector<std::string> inputs;
+    for (int r = 0; r < kRuns; ++r) {
+        inputs.push_back(save(patterned(48, 32, 100 + r), Format::Png, "in" + std::to_string(r) + ".png"));
+        const std::string own = "own" + std::to_string(r);
+        expectDone(run({inputs.back(), "--sheet", at(own + ".png"), "--frames", at(own),
+                        "--duration", "0.4", "--fps", "10"}));
+        expected[0].insert(readFile(at(own + ".png")));
+        for (int i = 0; i < 5; ++i) {
+            expected[1 + i].insert(readFile(at(own + "/" + frameName(i))));
+        }
+    }
+    std::vector<std::unique_ptr<vwtest::Child>> tools;
+    for (int r = 0; r < kRuns; ++r) {
+        tools.push_back(std::make_unique<vwtest::Child>(
+            toolPath(),
+            std::vector<std::string>{inputs[r], "--sheet", at("shared.png"), "--frames",
+                                     at("shared"), "--duration", "0.4", "--fps", "10"},
+            setup()));
+    }
+    for (auto& t : tools) {
+        const vwtest::Outcome o = t->wait();
+        EXPECT_EQ(o.status, 0) << o.err;
+    }
+    EXPECT_EQ(expected[0].count(readFile(at("shared.png"))), 1u) << "the sheet";
+    std::set<std::string> names;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(expected[1 + i].count(readFile(at("shared/" + frameName(i)))), 1u) << i;
+        names.insert(frameName(i));
+    }
+    EXPECT_EQ(frameFiles("shared"), names) << "no temporary file left";
+    for (const auto& e : fs::directory_iterator(dir_)) {
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    }
+}
+
+// The longest name the system allows is a legal output name; so are names
+// in any script.
+TEST_F(Outputs, LongAndNonAsciiNames) {
+    const std::string longName = std::string(250, 'n') + ".png";
+    save(patterned(4, 4), Format::Png, "in.png");
+    expectDone(run({at("in.png"), "--sheet", at(longName)}));
+    EXPECT_EQ(load(longName).width, vwrender::layoutSheet(4, 4, 6, 3, 320).width);
+
+    const std::string in = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.png";    // 日本語.png
+    const std::string out = "\xE5\x87\xBA\xE5\x8A\x9B.png";               // 出力.png
+    std::error_code ec;
+    fs::copy_file(dir_ / "in.png", dir_ / fs::u8path(in), ec);
+#if defined(_WIN32)
+    // Wine stores a name on the Unix side in the locale's charset, so without
+    // a UTF-8 locale no program can make this file; Windows always can.
+    if (ec) GTEST_SKIP() << "the file system cannot hold " << in << ": " << ec.message();
+    // Nor can a Wine without one remove it: a later run in another locale
+    // would never get past clearing this folder.
+    struct RemoveAfter {
+        fs::path dir;
+        ~RemoveAfter() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } removeAfter{dir_};
+#endif
+    ASSERT_FALSE(ec) << ec.message();
+    vwtest::Child tool(toolPath(), {pathIn(".", in), "--sheet", pathIn(".", out)}, setup());
+    const vwtest::Outcome o = tool.wait();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(fs::is_regular_file(dir_ / fs::u8path(out)));
+}
+
+// A folder named with a trailing separator is the same folder: the frames
+// this run writes there are never taken for earlier ones and removed.
+TEST_F(Outputs, TrailingSeparatorKeepsTheFrames) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    const Fade f{true, false, "0.2", 0.2, "10", 10};
+#if defined(_WIN32)
+    const char* const separators[] = {"/", "\\"};
+#else
+    const char* const separators[] = {"/", "//"};
+#endif
+    for (const char* sep : separators) {
+        expectDone(run({at("in.png"), "--frames", at("frames") + sep, "--duration", "0.5",
+                        "--fps", "10"}));
+        expectDone(run({at("in.png"), "--frames", at("frames") + sep, "--duration", "0.2",
+                        "--fps", "10"}));
+        expectFrames("frames", patterned(4, 4), f);
+    }
+}
+
+// The sheet may go into the frames folder the same run creates.
+TEST_F(Outputs, SheetInTheNewFramesFolder) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    expectDone(run({at("in.png"), "--frames", at("new"), "--sheet", pathIn("new", "s.png"),
+                    "--duration", "0.1", "--fps", "10"}));
+    EXPECT_EQ(frameFiles("new"), (std::set<std::string>{frameName(0), frameName(1), "s.png"}));
+}
+
+#if !defined(_WIN32)
+// A frames folder that cannot be written stops the run before it reads
+// its input: here a pipe that never ends.
+TEST_F(Outputs, UnwritableFolderIsNoticedBeforeTheInput) {
+    fs::create_directory(dir_ / "locked");
+    if (std::system(("chattr +i " + at("locked") + " 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "chattr +i is not available here";
+    }
+    vwtest::Child tool(toolPath(), {"-", "--frames", at("locked")}, setup(true));
+    const vwtest::Outcome o = tool.wait();
+    std::system(("chattr -i " + at("locked")).c_str());
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("cannot write " + pathIn("locked", frameName(0))), std::string::npos)
+        << o.err;
+}
+
+// The folder is held from the start: swapped for a link to another folder
+// while the tool waits for its input, it still receives the frames, and
+// the link's target nothing.
+TEST_F(Outputs, FolderSwappedForALinkRedirectsNothing) {
+    const Image input = patterned(16, 16, 9);
+    fs::create_directory(dir_ / "elsewhere");
+    writeFile(at("elsewhere/" + frameName(7)), "keep", 4);
+    vwtest::Child tool(toolPath(),
+                       {"-", "--size", "16x16", "--frames", at("frames"), "--duration", "0.2",
+                        "--fps", "10"},
+                       setup(true));
+    ASSERT_TRUE(lockTaken("frames"));
+    fs::rename(dir_ / "frames", dir_ / "moved");
+    fs::create_directory_symlink("elsewhere", dir_ / "frames");
+    tool.feed(input.rgba);
+    tool.closeInput();
+    expectDone(tool.wait());
+    EXPECT_EQ(frameFiles("elsewhere"), std::set<std::string>{frameName(7)});
+    EXPECT_EQ(readFile(at("elsewhere/" + frameName(7))), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(frameFiles("moved"),
+              (std::set<std::string>{frameName(0), frameName(1), frameName(2)}));
+}
+
+// Replaced in place without hard links: a watcher that looks all the time
+// never finds the sheet or a frame missing.
+TEST_F(Outputs, ReplacedOutputsAreNeverMissing) {
+    earlierRun();
+    std::atomic<bool> done{false};
+    std::atomic<int> missing{0}, looks{0};
+    std::thread watcher([&] {
+        const std::string names[] = {at("sheet.png"), at("frames/" + frameName(0)),
+                                     at("frames/" + frameName(1))};
+        while (!done) {
+            for (const std::string& n : names) {
+                struct stat st {};
+                if (lstat(n.c_str(), &st) != 0) ++missing;
+                ++looks;
+            }
+        }
+    });
+    for (int r = 0; r < 20; ++r) {
+        expectDone(run({at("in.png"), "--sheet", at("sheet.png"), "--frames", at("frames"),
+                        "--duration", "0.1", "--fps", "10", "--fade", r % 2 ? "in" : "out"}));
+    }
+    done = true;
+    watcher.join();
+    EXPECT_GT(looks.load(), 0);
+    EXPECT_EQ(missing.load(), 0);
+}
+
+// A replaced file keeps its mode; one that no one may write is refused.
+TEST_F(Outputs, ReplacedFilesKeepTheirMode) {
+    earlierRun();
+    chmod(at("sheet.png").c_str(), 0600);
+    chmod(at("frames/" + frameName(1)).c_str(), 0640);
+    expectDone(run({at("in.png"), "--sheet", at("sheet.png"), "--frames", at("frames"),
+                    "--duration", "0.1", "--fps", "10", "--fade", "out"}));
+    struct stat sheet {}, frame {};
+    ASSERT_EQ(stat(at("sheet.png").c_str(), &sheet), 0);
+    ASSERT_EQ(stat(at("frames/" + frameName(1)).c_str(), &frame), 0);
+    EXPECT_EQ(sheet.st_mode & 07777, 0600u);
+    EXPECT_EQ(frame.st_mode & 07777, 0640u);
+}
+
+// Standard output is known by its identity too: --raw never writes into
+// the input, nor into a file that is also an output, however the shell
+// opened it; and no output replaces the file standard output writes to.
+TEST_F(Outputs, StandardOutputIsNeverAnotherOutput) {
+    earlierRun();
+    const auto before = contents();
+    const struct {
+        const char* shell;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"--raw 1<>\"$1\"", 2, "--raw: standard output is the input " + at("in.png")},
+        {"--raw >>\"$1\"", 2, "--raw: standard output is the input " + at("in.png")},
+        {"--raw --sheet \"$2\" >\"$2\"", 2, "--sheet " + at("sheet.png") + " is standard output"},
+        {"--sheet \"$2\" >\"$2\"", 2, "--sheet " + at("sheet.png") + " is standard output"},
+        {"--sheet /dev/stdout >\"$2\"", 2, "--sheet /dev/stdout is standard output"},
+        {"--sheet /dev/stdout | cat", -1,  // the pipe's status is cat's
+         "cannot write /dev/stdout: it is a symbolic link to a FIFO, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const std::string script = std::string("exec \"$0\" \"$1\" ") + c.shell;
+        const vwtest::Outcome o = vwtest::runProgram(
+            "/bin/sh", {"-c", script, toolPath(), at("in.png"), at("sheet.png")}, "",
+            (io_ / "shell").string());
+        if (c.status >= 0) {
+            EXPECT_EQ(o.status, c.status) << c.shell << ": " << o.err;
+        }
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << c.shell << ": " << o.err;
+        auto after = contents();
+        after["sheet.png"] = before.at("sheet.png");  // the shell may have emptied it
+        EXPECT_EQ(after, before) << c.shell;
+    }
+}
+
+// As root, where a private mount namespace lets the test give the tool a
+// /dev of its own: /dev/stdout, a link, is refused, not replaced by a PNG.
+TEST_F(Outputs, DevStdoutIsNeverReplacedEvenByRoot) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    const std::string script =
+        "mount -t tmpfs none /dev && ln -s /proc/self/fd/1 /dev/stdout && "
+        "\"$0\" \"$1\" --sheet /dev/stdout > \"$2\"; echo $? >&2; test -L /dev/stdout";
+    const vwtest::Outcome o = vwtest::runProgram(
+        "/usr/bin/unshare",
+        {"--mount", "--propagation", "private", "/bin/sh", "-c", script, toolPath(), at("in.png"),
+         at("out.bin")},
+        "", (io_ / "namespace").string());
+    if (geteuid() != 0 || o.err.find("veilwash-render") == std::string::npos) {
+        GTEST_SKIP() << "needs root and mount namespaces: " << o.err;
+    }
+    EXPECT_EQ(o.status, 0) << "the link is still a link: " << o.err;
+    EXPECT_NE(o.err.find("--sheet /dev/stdout is standard output"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("\n2\n"), std::string::npos) << o.err;
+}
+
+// A replaced file keeps its ACL, and with it its mode's group bits, which
+// are the ACL's mask.
+TEST_F(Outputs, ReplacedFilesKeepTheirAcl) {
+    earlierRun();
+    const std::string sheet = at("sheet.png");
+    if (std::system(("setfacl -m u:nobody:rw-,g::r--,m::r-- " + sheet + " 2>/dev/null").c_str()) !=
+        0) {
+        GTEST_SKIP() << "setfacl or ACLs are not available here";
+    }
+    const auto acl = [&] {
+        return vwtest::runProgram("/usr/bin/getfacl", {"-c", sheet}, "", (io_ / "acl").string()).out;
+    };
+    const std::string before = acl();
+    struct stat old {};
+    ASSERT_EQ(stat(sheet.c_str(), &old), 0);
+    expectDone(run({at("in.png"), "--sheet", sheet, "--fade", "out"}));
+    struct stat now {};
+    ASSERT_EQ(stat(sheet.c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, old.st_ino) << "a new file";
+    EXPECT_EQ(acl(), before);
+    EXPECT_EQ(now.st_mode & 07777, old.st_mode & 07777);
+}
+
+// Runs that fail after their frames folder is created, alongside runs that
+// succeed into the same new folder: the good runs all succeed, and the
+// folder holds one whole set.
+TEST_F(Outputs, FailingRunsLeaveTheNewFolderToGoodOnes) {
+    constexpr int kRuns = 24;
+    save(patterned(8, 8), Format::Png, "in.png");
+    std::vector<std::unique_ptr<vwtest::Child>> tools;
+    for (int r = 0; r < kRuns; ++r) {
+        std::vector<std::string> args = {at("in.png"), "--frames", at("new/deep"), "--duration",
+                                         "0.2", "--fps", "10"};
+        if (r % 2 != 0) {
+            args.insert(args.end(), {"--param", "width=3"});  // the module refuses the picture
+        }
+        tools.push_back(std::make_unique<vwtest::Child>(toolPath(), args, setup()));
+    }
+    for (int r = 0; r < kRuns; ++r) {
+        const vwtest::Outcome o = tools[r]->wait();
+        EXPECT_EQ(o.status, r % 2 != 0 ? 1 : 0) << r << ": " << o.err;
+    }
+    expectFrames("new/deep", patterned(8, 8), Fade{true, false, "0.2", 0.2, "10", 10});
+}
+
+// A run waits for the lock another run holds on its folder (here the
+// test's), and touches nothing there meanwhile: the other run's temporary
+// stays. Once it has the lock, every temporary it finds is a dead run's,
+// which it removes; other files of such names stay.
+TEST_F(Outputs, LockedFolderWaitsThenDeadRunsTemporariesGo) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    fs::create_directory(dir_ / "frames");
+    const std::string temporaries[] = {"frames/.veilwash-0123456789abcdef.tmp",
+                                       ".veilwash-fedcba9876543210.tmp"};
+    for (const std::string& t : temporaries) writeFile(at(t), "old", 3);
+    fs::create_directory(dir_ / "frames" / ".veilwash-00000000000000aa.tmp");
+    const int held = open(at("frames").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    vwtest::Child tool(toolPath(),
+                       {at("in.png"), "--sheet", at("sheet.png"), "--frames", at("frames"),
+                        "--duration", "0.1", "--fps", "10"},
+                       setup());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(fs::exists(at(temporaries[0]))) << "removed while its run held the lock";
+    EXPECT_FALSE(fs::exists(at("sheet.png")));
+    close(held);
+    expectDone(tool.wait());
+    for (const std::string& t : temporaries) EXPECT_FALSE(fs::exists(at(t))) << t;
+    EXPECT_TRUE(fs::is_directory(dir_ / "frames" / ".veilwash-00000000000000aa.tmp"));
+}
+#endif
+
+// Runs of two lengths onto one folder at once: each exits 0, and the folder
+// then holds one run's whole set of frames, nothing of any other.
+TEST_F(Outputs, ConcurrentRunsOfTwoLengthsLeaveOneWholeSet) {
+    constexpr int kRuns = 32;
+    std::vector<Image> inputs;
+    std::vector<std::unique_ptr<vwtest::Child>> tools;
+    for (int r = 0; r < kRuns; ++r) {
+        inputs.push_back(patterned(8, 8, 200 + r));
+        save(inputs.back(), Format::Png, "in" + std::to_string(r) + ".png");
+    }
+    for (int r = 0; r < kRuns; ++r) {
+        tools.push_back(std::make_unique<vwtest::Child>(
+            toolPath(),
+            std::vector<std::string>{at("in" + std::to_string(r) + ".png"), "--fade", "out",
+                                     "--frames", at("shared"), "--duration",
+                                     r % 2 ? "0.4" : "0.2", "--fps", "10"},
+            setup()));
+    }
+    for (auto& t : tools) {
+        const vwtest::Outcome o = t->wait();
+        EXPECT_EQ(o.status, 0) << o.err;
+    }
+    // Frame 0 of a fade-out is the input itself: it names the run.
+    const Image first = load("shared/" + frameName(0));
+    int run = 0;
+    while (run < kRuns && inputs[run].rgba != first.rgba) ++run;
+    ASSERT_LT(run, kRuns) << "frame 0 is no run's";
+    const Fade f{false, false, run % 2 ? "0.4" : "0.2", run % 2 ? 0.4 : 0.2, "10", 10};
+    expectFrames("shared", inputs[run], f);
+}
+
+}  // namespace
