@@ -291,7 +291,7 @@ private:
         i->bufferHeight = static_cast<std::int32_t>(h);
         i->frame = frame;
 
-        const double f = vwtest::factorAt({i->duration, i->fadein, i->alphafade}, time);
+        const double f = vwtest::moduleFactor({i->duration, i->fadein, i->alphafade}, time);
         const Image& img = *i->bound;
         for (std::int32_t r = 0; r < h; ++r) {
             const std::uint8_t* src = img.row(r);

@@ -81,7 +81,7 @@ void unlock(VeilwashFade* vw) {
 // t = stream time - start, held within [0, duration], in nanoseconds; the
 // module's factor at t / duration. No stream time shows the first state;
 // no duration cuts to the last.
-double factorAt(const Settings& s, bool timed, guint64 streamTime) {
+double streamFactor(const Settings& s, bool timed, guint64 streamTime) {
     if (s.duration == 0) {
         return veilwash::fadeFactor(1.0, 1.0, s.fadeIn);
     }
@@ -190,7 +190,7 @@ void beforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
     lock(vw);
     const Settings settings = vw->settings;
     unlock(vw);
-    vw->fade = {factorAt(settings, sign > 0, streamTime), settings.alpha, vw->simd};
+    vw->fade = {streamFactor(settings, sign > 0, streamTime), settings.alpha, vw->simd};
     vw->threads = settings.threads == 0 ? g_get_num_processors() : settings.threads;
     if (vw->format != nullptr) {
         // Factor 1 keeps every byte, in both cores.

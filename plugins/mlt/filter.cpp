@@ -55,7 +55,7 @@ ClipTime clipTime(mlt_filter filter, mlt_frame frame) {
 // throughout, so a fade of n frames steps by exactly 1 / n. Anchored at the
 // end, the last state is reached `start` frames before the clip's last
 // frame; with no clip known the fade counts from the start.
-double factorAt(mlt_properties properties, const ClipTime& clip) {
+double clipFactor(mlt_properties properties, const ClipTime& clip) {
     const veilwash::DefaultFloatingPoint mode;  // MLT's clock values are read in it too
     const bool fadeIn = mlt_properties_get_int(properties, "fadein") != 0;
     const double duration = mlt_properties_get_position(properties, "duration");
@@ -73,7 +73,7 @@ int getImage(mlt_frame frame, std::uint8_t** image, mlt_image_format* format, in
     mlt_properties properties = MLT_FILTER_PROPERTIES(filter);
     mlt_properties clip = mlt_frame_get_unique_properties(frame, MLT_FILTER_SERVICE(filter));
     FrameFadeSettings settings{};
-    settings.factor = factorAt(properties, {mlt_properties_get_double(clip, "clip_time"),
+    settings.factor = clipFactor(properties, {mlt_properties_get_double(clip, "clip_time"),
                                             mlt_properties_get_double(clip, "clip_length")});
     settings.alphaOnly = mlt_properties_get_int(properties, "alphafade") != 0;
     settings.threads = mlt_properties_get_int(properties, "threads");

@@ -26,16 +26,16 @@ constexpr std::uint64_t kFrameNs = 40'000'000;  // 25 fps
 constexpr int kClipFrames = 50;                 // source frames 25 to 74
 
 // The effects as the project holds them, in nanoseconds.
-struct Fade {
+struct EffectFade {
     bool fadein;
     std::uint64_t start;
     std::uint64_t duration;
 };
-const Fade kFades[] = {{true, 0, 400'000'000}, {false, 1'520'000'000, 440'000'000}};
+const EffectFade kFades[] = {{true, 0, 400'000'000}, {false, 1'520'000'000, 440'000'000}};
 
 // The element's factor at a stream time: the time since start, held within
 // the fade, over the duration.
-double factorAt(const Fade& f, std::uint64_t time) {
+double effectFactor(const EffectFade& f, std::uint64_t time) {
     const std::uint64_t t = time > f.start ? std::min(time - f.start, f.duration) : 0;
     const double q = static_cast<double>(t) / static_cast<double>(f.duration);
     return f.fadein ? q : 1.0 - q;
@@ -93,9 +93,9 @@ TEST_F(GesProject, EveryFrameIsTheYuvFadeAtTheClipsStreamTime) {
     for (int k = 0; k < kClipFrames; ++k) {
         const auto* first = reinterpret_cast<const std::uint8_t*>(plain.data()) + k * bytes;
         std::vector<std::uint8_t> want(first, first + bytes);
-        for (const Fade& f : kFades) {
+        for (const EffectFade& f : kFades) {
             want = vwtest::fadedSamples(std::move(want), kinds,
-                                        {factorAt(f, k * kFrameNs), false, false});
+                                        {effectFactor(f, k * kFrameNs), false, false});
         }
         const auto* got = reinterpret_cast<const std::uint8_t*>(faded.data()) + k * bytes;
         const auto at = std::mismatch(want.begin(), want.end(), got).first - want.begin();

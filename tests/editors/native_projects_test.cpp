@@ -25,7 +25,7 @@ namespace {
 using namespace vweditors;
 
 // One of the clip's filters as the project holds it, times in frames.
-struct Fade {
+struct ProjectFade {
     bool fadein;
     double duration;
     double start;
@@ -40,14 +40,14 @@ struct NativeCase {
     const char* track;
     int blank;   // frames before the clip on its track
     int frames;  // the clip's length on the timeline
-    std::vector<Fade> fades;
+    std::vector<ProjectFade> fades;
 };
 
 void PrintTo(const NativeCase& c, std::ostream* os) { *os << c.name; }
 
 // Both editors' projects: a fade-in of 10 frames from the clip's start and
 // a fade-out of 12 frames that ends on the clip's last frame.
-const std::vector<Fade> kFades = {{true, 10, 0, false}, {false, 12, 0, true}};
+const std::vector<ProjectFade> kFades = {{true, 10, 0, false}, {false, 12, 0, true}};
 
 const NativeCase kCases[] = {
     // Kdenlive: the clip shows source frames 40 to 97; its effects carry
@@ -64,7 +64,7 @@ const NativeCase kCases[] = {
 };
 
 // The factor at a clip time, held within the fade.
-double factorAt(const Fade& f, int length, int time) {
+double clipFactor(const ProjectFade& f, int length, int time) {
     const double start = f.fromEnd ? length - 1 - f.start - f.duration : f.start;
     const double t = std::clamp(time - start, 0.0, f.duration);
     return f.fadein ? t / f.duration : 1.0 - t / f.duration;
@@ -145,9 +145,9 @@ TEST_P(NativeProjects, EveryFrameIsTheYuvFadeAtTheClipsTime) {
         std::vector<std::uint8_t> want(first, first + bytes);
         const int time = k - c.blank;
         if (time >= 0) {
-            for (const Fade& f : c.fades) {
+            for (const ProjectFade& f : c.fades) {
                 want = vwtest::fadedSamples(std::move(want), kinds,
-                                            {factorAt(f, c.frames, time), false, false});
+                                            {clipFactor(f, c.frames, time), false, false});
             }
         }
         const auto* got = reinterpret_cast<const std::uint8_t*>(faded.data()) + k * bytes;

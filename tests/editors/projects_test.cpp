@@ -21,7 +21,7 @@
 #include "support/process.h"
 
 using namespace vwfrei0r;
-using vwtest::Fade;
+using vwtest::ModuleParams;
 using vwtest::Image;
 
 namespace {

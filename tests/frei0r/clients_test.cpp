@@ -34,7 +34,7 @@ struct ClientCase {
     std::int32_t width;
     // FFmpeg: the -vf graph; melt and gst-launch: the filter's properties.
     std::vector<std::string> filter;
-    vwtest::Fade fade;
+    vwtest::ModuleParams fade;
     double start;
 };
 

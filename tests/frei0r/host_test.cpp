@@ -171,7 +171,7 @@ struct FrameCase {
     const char* duration;
     const char* start;
     double time;
-    vwtest::Fade module;
+    vwtest::ModuleParams module;
     double held;
 };
 
@@ -233,7 +233,7 @@ TEST(Frei0rFloatingPoint, EveryHostModeGetsTheDefaultFrameAndKeepsItsMode) {
     struct Case {
         const char* duration;
         double time;  // from a start of 0, so the held time
-        vwtest::Fade fade;
+        vwtest::ModuleParams fade;
     };
     std::vector<Case> cases;
     for (int k = 0; k <= 67; k += 3) {  // within the 2.7 s
@@ -314,7 +314,7 @@ TEST(Frei0rThreads, SlicesOfManyFramesAtOnce) {
     const struct {
         const char* duration;
         const char* start;
-        vwtest::Fade fade;
+        vwtest::ModuleParams fade;
         double from;  // start, read
     } cases[] = {{"2", "0.25", {2.0, true, false}, 0.25}, {"1.5", "0", {1.5, false, true}, 0.0}};
     for (const auto& c : cases) {
@@ -376,7 +376,7 @@ TEST(Frei0rLocale, CommaDecimalHostReadsTheSameTexts) {
     const struct {
         bool fadein, alphafade;
         double time;
-        vwtest::Fade fade;
+        vwtest::ModuleParams fade;
         double heldTime;
     } cases[] = {{true, false, 1.75, {2.5, true, false}, 1.25},
                  {false, true, 2.0, {2.5, false, true}, 1.5}};

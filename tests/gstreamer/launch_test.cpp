@@ -119,7 +119,7 @@ TEST_P(Launch, EveryFrameIsTheModulesAtItsStreamTime) {
     const std::string frames = slurp(work_ + "/out.raw");
     const std::size_t frameBytes = static_cast<std::size_t>(c.width) * kHeight * 4;
     ASSERT_EQ(frames.size(), frameBytes * kFrames);
-    const vwtest::Fade fade{static_cast<double>(c.duration), c.fadeIn, c.alpha};
+    const vwtest::ModuleParams fade{static_cast<double>(c.duration), c.fadeIn, c.alpha};
     for (int k = 0; k < kFrames; ++k) {
         // rawvideoparse: frame k at k / 25 s, in a segment from 0.
         const std::uint64_t stream = k * kFrameNs;

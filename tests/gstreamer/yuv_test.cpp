@@ -89,7 +89,7 @@ std::vector<SampleKind> kindsOf(const GstVideoInfo& info) {
     return kinds;
 }
 
-double factorAt(const YuvCase& c, std::uint64_t stream) {
+double streamFactor(const YuvCase& c, std::uint64_t stream) {
     if (c.duration == 0) return c.fadeIn ? 1.0 : 0.0;
     const std::uint64_t t = stream <= c.start ? 0 : std::min(stream - c.start, c.duration);
     const double q = static_cast<double>(t) / static_cast<double>(c.duration);
@@ -109,7 +109,7 @@ std::vector<std::vector<std::uint8_t>> inputFrames(const GstVideoInfo& info) {
 // Frame k out against the reference; the first wrong byte, if any.
 void expectFaded(const YuvCase& c, const std::vector<SampleKind>& kinds,
                  const std::vector<std::uint8_t>& in, const std::uint8_t* out, int k) {
-    const vwtest::YuvFade fade{factorAt(c, static_cast<std::uint64_t>(k) * kFrameNs), c.fullRange,
+    const vwtest::YuvFade fade{streamFactor(c, static_cast<std::uint64_t>(k) * kFrameNs), c.fullRange,
                                c.alpha};
     const std::vector<std::uint8_t> want = vwtest::fadedSamples(in, kinds, fade);
     for (std::size_t i = 0; i < want.size(); ++i) {

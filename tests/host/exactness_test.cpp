@@ -41,8 +41,8 @@ TEST_P(Exactness, FramesMatchTheFormula) {
     img.fillPattern(static_cast<std::uint32_t>(l.width * 31 + l.strideKind));
     const auto rows = img.packedRows();
 
-    struct Fade { const char* duration; double seconds; double fps; };
-    const Fade fades[] = {{"2.0", 2.0, 23.976}, {"2.0", 2.0, 25.0}, {"1", 1.0, 60.0},
+    struct Timing { const char* duration; double seconds; double fps; };
+    const Timing fades[] = {{"2.0", 2.0, 23.976}, {"2.0", 2.0, 25.0}, {"1", 1.0, 60.0},
                           {"10.0", 10.0, 3.0}, {"0", 0.0, 1.0}};
     for (bool alpha : {false, true}) {
         for (bool fadein : {true, false}) {
@@ -51,7 +51,7 @@ TEST_P(Exactness, FramesMatchTheFormula) {
             ASSERT_EQ(f.bind(img), 0);
             f.set("alphafade", alpha ? "true" : "false");
             f.set("fadein", fadein ? "true" : "false");
-            for (const Fade& fade : fades) {
+            for (const Timing& fade : fades) {
                 f.set("duration", fade.duration);
                 // Two frames past each end, where the factor leaves 0..1, and
                 // far past them: factors of 2, 255 and beyond, and below 0.
@@ -134,7 +134,7 @@ TEST(Exactness, LargeFramesMatchTheFormula) {
                          4.0, 600.0, -1.0, 2.0}) {
             const Frame frame = f.render(t);
             ASSERT_EQ(frame.status, 0);
-            const double factor = factorAt({2.0, true, alpha}, t);
+            const double factor = moduleFactor({2.0, true, alpha}, t);
             std::uint8_t table[256];
             for (int v = 0; v < 256; ++v) table[v] = fadedByte(static_cast<std::uint8_t>(v), factor);
             std::size_t mismatches = 0;

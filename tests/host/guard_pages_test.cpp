@@ -176,7 +176,7 @@ TEST_P(GuardedLayouts, ReadsOnlyTheRowsInBothModes) {
             ASSERT_TRUE(GuardedImage::noAccess(past)) << "row " << r;
         }
         for (bool alpha : {false, true}) {
-            const Fade fade{4.0, true, alpha};
+            const ModuleParams fade{4.0, true, alpha};
             Filter f;
             f.setSize(c.width, c.height);
             f.set("duration", "4");
@@ -249,7 +249,7 @@ TEST_F(GuardPages, SizeChangesAfterBindingReadNothingOutside) {
             const Frame frame = f.render(1.0);
             expectNoFaults("rendering at the bound size");
             ASSERT_EQ(frame.status, 0);
-            EXPECT_EQ(frameBytes(frame, h), fadedFrame(img.packedRows(), Fade{2.0, true, false}, 1.0));
+            EXPECT_EQ(frameBytes(frame, h), fadedFrame(img.packedRows(), ModuleParams{2.0, true, false}, 1.0));
         }
     }
 }

@@ -38,7 +38,7 @@ void drive(int t, Report& report) {
     Image moving(w, h, strides[(t + 2) % 5]);
     still.fillPattern(static_cast<std::uint32_t>(t));
 
-    Fade fades[2];
+    ModuleParams fades[2];
     Filter filters[2];
     char text[32];
     for (int k = 0; k < 2; ++k) {

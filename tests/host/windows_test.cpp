@@ -236,13 +236,13 @@ TEST_P(HostPrecision, FramesAreExactAndTheStateIsUntouched) {
         f.set("duration", durations[d]);
         for (bool fadein : {true, false}) {
             f.set("fadein", fadein ? "true" : "false");
-            const Fade fade{durationValues[d], fadein, false};
+            const ModuleParams fade{durationValues[d], fadein, false};
             for (int i = 0; i <= 50; ++i) {
                 const double t = durationValues[d] * i / 50.0;
                 const Frame frame = f.render(t);
                 unchanged("mfilter_beginReadFrame");
                 ASSERT_EQ(frame.status, 0);
-                const double factor = factorAt(fade, t);
+                const double factor = moduleFactor(fade, t);
                 for (int x = 0; x < 256; ++x) {
                     ASSERT_EQ(frame.data[x * 4], fadedByte(static_cast<std::uint8_t>(x), factor))
                         << durations[d] << " t=" << t << " x=" << x;

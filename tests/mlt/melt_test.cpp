@@ -113,7 +113,7 @@ std::size_t frameBytes(Pipeline p) {
 
 // The factor the frame at output position k must have, or false when the
 // filter does not reach it.
-bool factorAt(const MeltCase& c, int k, double& factor) {
+bool caseFactor(const MeltCase& c, int k, double& factor) {
     double position = k;
     if (c.trim.clipIn >= 0) {
         if (k < c.trim.filterIn || k > c.trim.filterOut) return false;
@@ -245,7 +245,7 @@ TEST_P(Melt, EveryFrameIsTheReferenceFadeOfTheUnfilteredFrame) {
         const auto* first = reinterpret_cast<const std::uint8_t*>(plain.data()) + k * bytes;
         std::vector<std::uint8_t> want(first, first + bytes);
         double factor = 1.0;
-        if (factorAt(c, static_cast<int>(k), factor)) want = reference(c, std::move(want), factor);
+        if (caseFactor(c, static_cast<int>(k), factor)) want = reference(c, std::move(want), factor);
         const auto* got = reinterpret_cast<const std::uint8_t*>(faded.data()) + k * bytes;
         for (std::size_t i = 0; i < bytes; ++i) {
             if (got[i] != want[i]) {

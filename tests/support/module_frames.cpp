@@ -16,7 +16,7 @@ std::string durationText(double d) {
 
 }  // namespace
 
-std::vector<std::uint8_t> moduleFrame(const Image& image, const Fade& fade, double time) {
+std::vector<std::uint8_t> moduleFrame(const Image& image, const ModuleParams& fade, double time) {
     Filter filter;
     filter.setSize(image.width(), image.height());
     filter.set("fadein", fade.fadein ? "true" : "false");

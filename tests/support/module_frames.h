@@ -12,7 +12,7 @@
 namespace vwtest {
 
 // The module's frame for `image` with `fade` at `time`; empty if refused.
-std::vector<std::uint8_t> moduleFrame(const Image& image, const Fade& fade, double time);
+std::vector<std::uint8_t> moduleFrame(const Image& image, const ModuleParams& fade, double time);
 
 // Where `frame` first differs from `expected`, as text for a test failure;
 // empty if it does not.

@@ -4,7 +4,7 @@
 
 namespace vwtest {
 
-double factorAt(const Fade& fade, double time) {
+double moduleFactor(const ModuleParams& fade, double time) {
     const double q = time / fade.duration;
     return fade.fadein ? q : 1.0 - q;
 }
@@ -26,9 +26,9 @@ std::vector<std::uint8_t> packRows(const std::uint8_t* rowZero, std::int32_t wid
     return out;
 }
 
-std::vector<std::uint8_t> fadedFrame(std::vector<std::uint8_t> packed, const Fade& fade,
+std::vector<std::uint8_t> fadedFrame(std::vector<std::uint8_t> packed, const ModuleParams& fade,
                                      double time) {
-    const double factor = factorAt(fade, time);
+    const double factor = moduleFactor(fade, time);
     for (std::size_t i = 0; i < packed.size(); ++i) {
         if ((i % 4 == 3) == fade.alphafade) packed[i] = fadedByte(packed[i], factor);
     }

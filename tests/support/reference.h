@@ -8,13 +8,13 @@
 
 namespace vwtest {
 
-struct Fade {
+struct ModuleParams {
     double duration = -1.0;
     bool fadein = true;
     bool alphafade = false;
 };
 
-double factorAt(const Fade& fade, double time);
+double moduleFactor(const ModuleParams& fade, double time);
 std::uint8_t fadedByte(std::uint8_t value, double factor);
 
 // `height` rows of `width` pixels starting `stride` bytes apart, packed.
@@ -22,7 +22,7 @@ std::vector<std::uint8_t> packRows(const std::uint8_t* rowZero, std::int32_t wid
                                    std::int32_t height, std::int32_t stride);
 
 // The frame the module must render at `time` from `packed` input rows.
-std::vector<std::uint8_t> fadedFrame(std::vector<std::uint8_t> packed, const Fade& fade,
+std::vector<std::uint8_t> fadedFrame(std::vector<std::uint8_t> packed, const ModuleParams& fade,
                                      double time);
 
 }  // namespace vwtest
