@@ -15,7 +15,7 @@ void fadeColourAlpha(GstVideoFrame* frame, const Fade& fade) {
     const veilwash::FadePlan plan = veilwash::makePlan(fade.factor, fade.alpha, fade.simd);
     auto* pixels = static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0));
     const std::ptrdiff_t stride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0);
-    veilwash::fadeImage(plan, fade.simd, pixels, stride, pixels, stride,
+    veilwash::fadeImage(plan, pixels, stride, pixels, stride,
                         GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame));
 }
 

@@ -24,13 +24,14 @@ template <std::size_t N>
 void fadePlanes(GstVideoFrame* frame, const Fade& fade, const PlaneOf (&planes)[N]) {
     const bool full = GST_VIDEO_INFO_COLORIMETRY(&frame->info).range == GST_VIDEO_COLOR_RANGE_0_255;
     const veilwash::YuvPlan plan = veilwash::makeYuvPlan(
-        fade.factor, full ? veilwash::YuvRange::Full : veilwash::YuvRange::Limited, fade.alpha);
+        fade.factor, full ? veilwash::YuvRange::Full : veilwash::YuvRange::Limited, fade.alpha,
+        fade.simd);
     for (const PlaneOf& p : planes) {
         auto* data = static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, p.plane));
         const std::ptrdiff_t stride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, p.plane);
         const gint64 rowBytes = gint64{GST_VIDEO_FRAME_COMP_WIDTH(frame, p.component)} *
                                 GST_VIDEO_FRAME_COMP_PSTRIDE(frame, p.component);
-        veilwash::fadeSamples(plan, p.order, fade.simd, data, stride, data, stride,
+        veilwash::fadeSamples(plan, p.order, data, stride, data, stride,
                               static_cast<std::int32_t>(rowBytes),
                               GST_VIDEO_FRAME_COMP_HEIGHT(frame, p.component));
     }
