@@ -67,14 +67,15 @@ void fadeRowAvx512(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* 
         return;
     }
     const Fade512 fade(plan);
+    // Whole pixels up to the first 64-byte boundary, so that no store
+    // splits a cache line (and streaming ones are aligned).
     std::size_t i = 0;
-    if (stream) {
+    if ((reinterpret_cast<std::uintptr_t>(dst) & 3) == 0) {
         i = alignmentHead(dst, 64, bytes);
         fadePart(src, dst, i, fade);
-        i += fadeVectors<true>(fade, src + i, dst + i, bytes - i);
-    } else {
-        i = fadeVectors<false>(fade, src, dst, bytes);
     }
+    i += stream ? fadeVectors<true>(fade, src + i, dst + i, bytes - i)
+                : fadeVectors<false>(fade, src + i, dst + i, bytes - i);
     fadePart(src + i, dst + i, bytes - i, fade);
 }
 

@@ -23,11 +23,11 @@ inline __m512i lookUp(const Table512& t, __m512i in) {
     return _mm512_mask2_permutex2var_epi8(t.quarter[2], low, high, t.quarter[3]);
 }
 
-// `keep`'s bytes from `a`, the others from `b`. A vector constant rather
-// than a 64-bit mask: 32-bit code has no 64-bit immediate, and GCC rebuilt
-// such a mask through the stack on every step.
+// `keep`'s bytes from `a`, the others from `b`, into `b`'s register. A
+// vector constant rather than a 64-bit mask: 32-bit code has no 64-bit
+// immediate, and GCC rebuilt such a mask through the stack on every step.
 inline __m512i select(__m512i keep, __m512i a, __m512i b) {
-    return _mm512_ternarylogic_epi32(keep, a, b, 0xCA);
+    return _mm512_ternarylogic_epi32(b, keep, a, 0xB8);
 }
 
 // Up to 63 bytes through a vector's worth of scratch, with `fade` the
