@@ -117,12 +117,11 @@ constexpr PlanKind kKinds[] = {PlanKind::Copy,           PlanKind::Scale,
                                PlanKind::ScalePatched,   PlanKind::ScaleLookupPatched,
                                PlanKind::ScaleRoundedUp, PlanKind::Table};
 
-class Kernels : public vwtest::AtLevel {};
-VEILWASH_AT_EVERY_LEVEL(Kernels);
-
-// Every kind a factor can take, whatever it costs, wherever the level has a
-// loop for it: the plans makePlan gives are among these.
-TEST_P(Kernels, EveryKindMatchesTheFormula) {
+// Every kind a factor can take, whatever it costs, at every level this
+// processor runs that has a loop for it: the plans makePlan gives are among
+// these. Planned once for all levels, which is most of the time it takes;
+// the suites below run once per level and say which ones they skip.
+TEST(KernelSweep, EveryKindAtEveryLevelMatchesTheFormula) {
     const auto in = allValues();
     std::vector<std::uint8_t> out(in.size());
     int exactKinds[kPlanKinds] = {};
@@ -135,31 +134,34 @@ TEST_P(Kernels, EveryKindMatchesTheFormula) {
             const auto expected = byFormula(in, f, alpha);
             for (PlanKind kind : kKinds) {
                 bool exact = false;
-                const FadePlan plan = makePlanOfKind(f, alpha, kind, GetParam(), exact);
-                if (!exact || plan.kernel == nullptr) continue;
+                FadePlan plan = makePlanOfKind(f, alpha, kind, Simd::None, exact);
+                if (!exact) continue;
                 ++exactKinds[static_cast<int>(kind)];
                 scaledUp += plan.shift > 0 && kind != PlanKind::Table;
                 shiftedKeys += kind == PlanKind::ScaleLookupPatched && plan.lookupShift > 0;
-                std::fill(out.begin(), out.end(), 0xA5);
-                plan.kernel(plan, in.data(), out.data(), in.size(), Stores::Cached);
-                ASSERT_EQ(out, expected)
-                    << planKindName(kind) << ", factor " << f << (alpha ? " alpha" : "");
+                for (const Level& level : kLevels) {
+                    plan.level = level.id;
+                    plan.kernel = kernelFor(kind, level);
+                    if (!level.runs() || plan.kernel == nullptr) continue;
+                    std::fill(out.begin(), out.end(), 0xA5);
+                    plan.kernel(plan, in.data(), out.data(), in.size(), Stores::Cached);
+                    ASSERT_EQ(out, expected) << planKindName(kind) << " at " << level.name
+                                             << ", factor " << f << (alpha ? " alpha" : "");
+                }
             }
         }
     }
-    // The sweep must have driven every kind the level runs, shifted lookup
-    // keys, and the product scaled up.
+    // The sweep must have driven every kind, shifted lookup keys, and the
+    // product scaled up.
     for (PlanKind kind : kKinds) {
-        if (kernelFor(kind, level()) == nullptr) continue;
         EXPECT_GT(exactKinds[static_cast<int>(kind)], 0) << planKindName(kind);
     }
-    if (level().scale) {
-        EXPECT_GT(scaledUp, 0);
-    }
-    if (level().hasByteLookup()) {
-        EXPECT_GT(shiftedKeys, 0);
-    }
+    EXPECT_GT(scaledUp, 0);
+    EXPECT_GT(shiftedKeys, 0);
 }
+
+class Kernels : public vwtest::AtLevel {};
+VEILWASH_AT_EVERY_LEVEL(Kernels);
 
 // What makePlan gives at each level, for every factor fades walk: only
 // kinds the level has a loop for, so never a lookup kind without a byte
