@@ -10,21 +10,23 @@ namespace {
 // The medians of five runs of the benchmark's cost rows, pinned to one core,
 // natively and, for 32-bit code, which has eight vector registers, the
 // 32-bit DLL's timing program under Wine. Both print these rows as they
-// stand here (docs/performance.md says on which processor). What matters
-// is where patches give way to a lookup or the table; kinds within a run's
-// noise of each other serve alike.
+// stand here (docs/performance.md says on which processor; the rows of
+// SSE2, SSSE3 and AVX2 are from an earlier set of runs). What matters is
+// where patches give way to a lookup or the table; kinds within a run's
+// noise of each other serve alike. Where a level has one kind besides the
+// copy, as the scalar level and AVX-512 have, its cost chooses nothing.
 #if defined(__i386__)
 constexpr LevelCosts kCostRows[] = {
     {Simd::None,
      {{kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns,
        kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns},
       kNeverRuns,
-      1.0,
+      3.71,
       {kNeverRuns, kNeverRuns}},
      {{kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns,
        kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns},
       kNeverRuns,
-      1.0,
+      3.04,
       {kNeverRuns, kNeverRuns}}},
     {Simd::Sse2,
      {{1.44, 1.77, 1.78, 1.93, 1.96, 1.95, 2.16, 2.45, 2.60, 2.93, 3.06, 3.26, 3.42},
@@ -57,12 +59,12 @@ constexpr LevelCosts kCostRows[] = {
      {{kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns,
        kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns},
       kNeverRuns,
-      1.05,
+      0.96,
       {kNeverRuns, kNeverRuns}},
      {{kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns,
        kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns},
       kNeverRuns,
-      1.05,
+      0.97,
       {kNeverRuns, kNeverRuns}}},
 };
 #elif VEILWASH_X86
@@ -71,12 +73,12 @@ constexpr LevelCosts kCostRows[] = {
      {{kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns,
        kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns},
       kNeverRuns,
-      1.0,
+      4.17,
       {kNeverRuns, kNeverRuns}},
      {{kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns,
        kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns},
       kNeverRuns,
-      1.0,
+      3.07,
       {kNeverRuns, kNeverRuns}}},
     {Simd::Sse2,
      {{1.43, 1.63, 1.66, 1.84, 1.98, 2.10, 2.32, 2.58, 2.52, 2.83, 3.00, 3.18, 3.39},
@@ -109,12 +111,12 @@ constexpr LevelCosts kCostRows[] = {
      {{kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns,
        kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns},
       kNeverRuns,
-      1.05,
+      0.95,
       {kNeverRuns, kNeverRuns}},
      {{kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns,
        kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns},
       kNeverRuns,
-      1.05,
+      0.95,
       {kNeverRuns, kNeverRuns}}},
 };
 #else
