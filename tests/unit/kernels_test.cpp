@@ -163,34 +163,33 @@ TEST(KernelSweep, EveryKindAtEveryLevelMatchesTheFormula) {
 class Kernels : public vwtest::AtLevel {};
 VEILWASH_AT_EVERY_LEVEL(Kernels);
 
-// What makePlan gives at each level, for every factor fades walk: only
-// kinds the level has a loop for, so never a lookup kind without a byte
-// lookup, and only a table plan on the byte kernel; and, where this
-// processor runs the level, bytes exactly the formula's.
-TEST_P(Kernels, PlansTakeOnlyKernelsTheirLevelHas) {
-    const auto in = allValues();
-    std::vector<std::uint8_t> out(in.size());
+// What makePlan gives at each level, whatever this processor runs, for
+// every factor fades walk: only kinds the level has a loop for, so never a
+// lookup kind without a byte lookup, and only a table plan on the byte
+// kernel. (The sweep above holds each such plan's bytes to the formula.)
+TEST(KernelLevels, PlansTakeOnlyKernelsTheirLevelHas) {
     auto factors = fadeWalkFactors();
     for (double f : {0.0, 1.0, 1.5, 255.0, -0.5, std::numeric_limits<double>::infinity(),
                      std::numeric_limits<double>::quiet_NaN()}) {
         factors.push_back(f);
     }
-    for (double f : factors) {
-        for (bool alpha : {false, true}) {
-            const FadePlan plan = makePlan(f, alpha, GetParam());
-            ASSERT_EQ(plan.level, GetParam());
-            ASSERT_NE(plan.kernel, nullptr) << planKindName(plan.kind) << ", factor " << f;
-            ASSERT_EQ(plan.kernel, kernelFor(plan.kind, level())) << f;
-            if (plan.kind != PlanKind::Table) {
-                ASSERT_NE(plan.kernel, fadeRowTable) << planKindName(plan.kind) << ", factor " << f;
+    for (const Level& level : kLevels) {
+        for (double f : factors) {
+            for (bool alpha : {false, true}) {
+                const FadePlan plan = makePlan(f, alpha, level.id);
+                ASSERT_EQ(plan.level, level.id);
+                ASSERT_NE(plan.kernel, nullptr)
+                    << level.name << ": " << planKindName(plan.kind) << ", factor " << f;
+                ASSERT_EQ(plan.kernel, kernelFor(plan.kind, level)) << level.name << ": " << f;
+                if (plan.kind != PlanKind::Table) {
+                    ASSERT_NE(plan.kernel, fadeRowTable)
+                        << level.name << ": " << planKindName(plan.kind) << ", factor " << f;
+                }
+                if (!level.hasByteLookup()) {
+                    ASSERT_NE(plan.kind, PlanKind::ScaleLookupPatched) << level.name << ": " << f;
+                    ASSERT_NE(plan.kind, PlanKind::ScaleRoundedUp) << level.name << ": " << f;
+                }
             }
-            if (!level().hasByteLookup()) {
-                ASSERT_NE(plan.kind, PlanKind::ScaleLookupPatched) << f;
-                ASSERT_NE(plan.kind, PlanKind::ScaleRoundedUp) << f;
-            }
-            plan.kernel(plan, in.data(), out.data(), in.size(), Stores::Cached);
-            ASSERT_EQ(out, byFormula(in, f, alpha))
-                << planKindName(plan.kind) << ", factor " << f << (alpha ? " alpha" : "");
         }
     }
 }
