@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/kernels/cost.h"
+#include "core/kernels/levels.h"
 
 namespace vwbench {
 
@@ -107,6 +108,35 @@ void printSweep(const std::vector<CoreCase>& cases, const std::vector<Workload::
     }
 }
 
+namespace {
+
+// One mode's costs as cost.cpp spells them.
+void printCostsCpp(const veilwash::KernelCosts& k, const char* end) {
+    const auto cell = [](double v) {
+        if (v >= veilwash::kNeverRuns) {
+            std::printf("kNeverRuns");
+        } else {
+            std::printf("%.2f", v);
+        }
+    };
+    std::printf("     {{");
+    for (int p = 0; p <= veilwash::FadePlan::kMaxPatches; ++p) {
+        if (p > 0) std::printf(", ");
+        cell(k.patched[p]);
+    }
+    std::printf("},\n      ");
+    cell(k.roundedUp);
+    std::printf(", ");
+    cell(k.table);
+    std::printf(", {");
+    cell(k.lookupPatched[0]);
+    std::printf(", ");
+    cell(k.lookupPatched[1]);
+    std::printf("}}%s\n", end);
+}
+
+}  // namespace
+
 void printCosts(const std::vector<CoreCase>& cases, const std::vector<Workload::Pair>& medians) {
     std::printf("\nkernel costs at %s, x memcpy: what cost.cpp holds, then this run\n",
                 fixedSize().name);
@@ -115,19 +145,26 @@ void printCosts(const std::vector<CoreCase>& cases, const std::vector<Workload::
     for (int p = 1; p <= veilwash::FadePlan::kMaxPatches; ++p) std::printf("   p%-2d", p);
     std::printf(" %6s %6s %6s %6s\n", "r.up", "table", "lookup", "lk.>>");
     const auto cell = [](double v) {
-        if (v > 0.0 && v < 1e6) {
+        if (v > 0.0 && v < veilwash::kNeverRuns) {
             std::printf(" %5.2f", v);
         } else {
             std::printf(" %5s", "-");
         }
     };
-    for (veilwash::Simd simd : levels()) {
+    // Each level's rows: what this run measured, what cost.cpp holds for the
+    // levels this processor lacks.
+    std::vector<veilwash::LevelCosts> rows;
+    for (const veilwash::Level& level : veilwash::kLevels) {
+        veilwash::LevelCosts row{level.id, veilwash::kernelCosts(level.id, false),
+                                 veilwash::kernelCosts(level.id, true)};
         for (bool alpha : {false, true}) {
-            const veilwash::KernelCosts held = veilwash::kernelCosts(simd, alpha);
-            veilwash::KernelCosts run{};
+            const veilwash::KernelCosts held = alpha ? row.alpha : row.colour;
+            veilwash::KernelCosts& run = alpha ? row.alpha : row.colour;
+            bool measured = false;
             for (std::size_t i = 0; i < cases.size(); ++i) {
                 const CoreCase& c = cases[i];
-                if (c.simd != simd || c.alpha != alpha) continue;
+                if (c.simd != level.id || c.alpha != alpha || medians[i].module <= 0.0) continue;
+                measured = true;
                 switch (c.plan.kind) {
                 case veilwash::PlanKind::Scale:
                     run.patched[0] = ratio(medians[i]);
@@ -149,9 +186,10 @@ void printCosts(const std::vector<CoreCase>& cases, const std::vector<Workload::
                     break;
                 }
             }
-            const veilwash::KernelCosts* rows[] = {&held, &run};
-            for (const veilwash::KernelCosts* k : rows) {
-                std::printf("%-6s %-6s %-5s", levelName(simd), modeName(alpha),
+            if (!measured) continue;
+            const veilwash::KernelCosts* both[] = {&held, &run};
+            for (const veilwash::KernelCosts* k : both) {
+                std::printf("%-6s %-6s %-5s", level.name, modeName(alpha),
                             k == &held ? "held" : "run");
                 for (double v : k->patched) cell(v);
                 std::printf(" ");
@@ -165,7 +203,24 @@ void printCosts(const std::vector<CoreCase>& cases, const std::vector<Workload::
                 std::printf("\n");
             }
         }
+        rows.push_back(row);
     }
+    // The kinds a level has no loop for were never timed, and keep kNeverRuns.
+#if defined(__i386__)
+    const char* section = "#if defined(__i386__)";
+#elif VEILWASH_X86
+    const char* section = "#elif VEILWASH_X86";
+#else
+    const char* section = "#else";
+#endif
+    std::printf("\ncost rows for cost.cpp, its section \"%s\":\n", section);
+    std::printf("constexpr LevelCosts kCostRows[] = {\n");
+    for (const veilwash::LevelCosts& row : rows) {
+        std::printf("    {Simd::%s,\n", veilwash::levelOf(row.level).enumerator);
+        printCostsCpp(row.colour, ",");
+        printCostsCpp(row.alpha, "},");
+    }
+    std::printf("};\n");
 }
 
 }  // namespace vwbench

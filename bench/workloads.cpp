@@ -11,6 +11,7 @@
 
 #include "core/fade_image.h"
 #include "core/fade_math.h"
+#include "core/kernels/levels.h"
 
 namespace vwbench {
 
@@ -22,25 +23,13 @@ constexpr int kFrames = 51;
 
 std::vector<veilwash::Simd> levels() {
     std::vector<veilwash::Simd> out;
-    for (veilwash::Simd s : {veilwash::Simd::Sse2, veilwash::Simd::Ssse3, veilwash::Simd::Avx2}) {
-        if (veilwash::detectSimd() >= s) out.push_back(s);
+    for (const veilwash::Level& level : veilwash::kLevels) {
+        if (level.runs()) out.push_back(level.id);
     }
     return out;
 }
 
-const char* levelName(veilwash::Simd simd) {
-    switch (simd) {
-    case veilwash::Simd::None:
-        return "scalar";
-    case veilwash::Simd::Sse2:
-        return "sse2";
-    case veilwash::Simd::Ssse3:
-        return "ssse3";
-    case veilwash::Simd::Avx2:
-        return "avx2";
-    }
-    return "?";
-}
+const char* levelName(veilwash::Simd simd) { return veilwash::levelOf(simd).name; }
 
 std::vector<double> sweptFactors() {
     std::set<double> factors;
@@ -57,6 +46,7 @@ std::vector<CoreCase> sweepCases() {
     std::vector<CoreCase> out;
     const std::vector<double> factors = sweptFactors();
     for (veilwash::Simd simd : levels()) {
+        if (simd == veilwash::Simd::None) continue;  // the table alone, in the cost rows
         for (bool alpha : {false, true}) {
             // Kind and patch count, to the case of the first factor that has them.
             std::map<std::tuple<int, int>, std::size_t> classes;
@@ -85,10 +75,12 @@ std::vector<CoreCase> costCases() {
     std::vector<CoreCase> out;
     for (veilwash::Simd simd : levels()) {
         for (bool alpha : {false, true}) {
+            // Only the kinds the level has a loop for.
             const auto add = [&](double f, PlanKind kind) {
                 bool exact = false;
-                const veilwash::FadePlan plan = veilwash::makePlanOfKind(f, alpha, kind, exact);
-                if (exact) out.push_back({simd, alpha, f, plan, 0});
+                const veilwash::FadePlan plan =
+                    veilwash::makePlanOfKind(f, alpha, kind, simd, exact);
+                if (exact && plan.kernel) out.push_back({simd, alpha, f, plan, 0});
             };
             add(0.5, PlanKind::Scale);
             // What a patch costs does not depend on its value: the plan of
@@ -96,20 +88,18 @@ std::vector<CoreCase> costCases() {
             // instructions as a real patched plan of that count).
             bool exact = false;
             veilwash::FadePlan patched =
-                veilwash::makePlanOfKind(0.5, alpha, PlanKind::Scale, exact);
+                veilwash::makePlanOfKind(0.5, alpha, PlanKind::Scale, simd, exact);
             patched.kind = PlanKind::ScalePatched;
             patched.delta = 1;
-            for (int p = 1; p <= veilwash::FadePlan::kMaxPatches; ++p) {
+            for (int p = 1; patched.kernel && p <= veilwash::FadePlan::kMaxPatches; ++p) {
                 patched.patches = p;
                 patched.patchValue[p - 1] = static_cast<std::uint8_t>(p);
                 out.push_back({simd, alpha, 0.5, patched, 0});
             }
-            if (simd != veilwash::Simd::Sse2) {
-                add(kFiveTwelfths, PlanKind::ScaleRoundedUp);
-                // 1/49 is looked up by its low nibble, 3/11 by bits 2 to 5.
-                add(1.0 / 49.0, PlanKind::ScaleLookupPatched);
-                add(3.0 / 11.0, PlanKind::ScaleLookupPatched);
-            }
+            add(kFiveTwelfths, PlanKind::ScaleRoundedUp);
+            // 1/49 is looked up by its low nibble, 3/11 by bits 2 to 5.
+            add(1.0 / 49.0, PlanKind::ScaleLookupPatched);
+            add(3.0 / 11.0, PlanKind::ScaleLookupPatched);
             add(kFiveTwelfths, PlanKind::Table);
         }
     }
@@ -162,8 +152,8 @@ void Workload::run(Work work) {
     case Work::Module: {
         if (core_) {
             const std::ptrdiff_t stride = std::ptrdiff_t{width_} * 4;
-            veilwash::fadeImage(core_->plan, core_->simd, input_.data(), stride, output_.data(),
-                                stride, width_, height_);
+            veilwash::fadeImage(core_->plan, input_.data(), stride, output_.data(), stride, width_,
+                                height_);
             break;
         }
         std::int32_t stride;

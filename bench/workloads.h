@@ -48,7 +48,7 @@ inline const Fixed kCopy = {"1 (copy)", "1", 1.0};
 // The frame size the fixed factors, the sweep and the cost rows are timed at.
 inline const Size& fixedSize() { return kSizes[1]; }
 
-// The kernel levels this processor has, lowest first.
+// The kernel levels this processor runs, the scalar one first.
 std::vector<veilwash::Simd> levels();
 const char* levelName(veilwash::Simd simd);
 
@@ -65,13 +65,13 @@ struct CoreCase {
     int factors;  // swept factors whose plan this one stands for
 };
 
-// Per level and mode, one swept factor for each kind and patch count the
-// levels' plans take: factors alike in both run the same instructions.
+// Per vector level and mode, one swept factor for each kind and patch count
+// the levels' plans take: factors alike in both run the same instructions.
 std::vector<CoreCase> sweepCases();
 
 // Per level and mode, each kind that level runs, whatever it costs: Scale,
-// every patch count, the rounded-up set and the table. The rows cost.cpp's
-// figures come from.
+// every patch count, the rounded-up set, both lookups and the table. The
+// rows cost.cpp holds come from these.
 std::vector<CoreCase> costCases();
 
 enum class Work { Module, Memcpy, Scalar };

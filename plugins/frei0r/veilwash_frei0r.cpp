@@ -63,7 +63,7 @@ void render(const Instance& vw, double time, const std::uint32_t* in, std::uint3
     const veilwash::FadePlan plan = veilwash::makePlan(
         veilwash::heldFadeFactor(time, vw.start, vw.duration, vw.fadein), vw.alphafade, vw.simd);
     const std::ptrdiff_t stride = std::ptrdiff_t{vw.width} * 4;
-    veilwash::fadeImage(plan, vw.simd, reinterpret_cast<const std::uint8_t*>(in), stride,
+    veilwash::fadeImage(plan, reinterpret_cast<const std::uint8_t*>(in), stride,
                         reinterpret_cast<std::uint8_t*>(out), stride, vw.width, vw.height);
 }
 

@@ -45,13 +45,13 @@ bool frameRows(const GstVideoFrame& frame, const Format& format, const FrameFade
     rows.count = 0;
     rows.mostRows = 0;
     rows.rgba = format.rgba;
-    rows.simd = fade.simd;
     for (int i = 0; i < format.planeCount; ++i) {
         const PlaneOf& p = format.planes[i];
         auto* data = static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p.plane));
         const std::int64_t stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p.plane);
-        const std::int64_t rowBytes = std::int64_t{GST_VIDEO_FRAME_COMP_WIDTH(&frame, p.component)} *
-                                      GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, p.component);
+        const std::int64_t rowBytes =
+            std::int64_t{GST_VIDEO_FRAME_COMP_WIDTH(&frame, p.component)} *
+            GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, p.component);
         const std::int64_t height = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, p.component);
         const std::int64_t apart = stride < 0 ? -stride : stride;
         // Rows that overlap would be faded twice, and by two slices at once.
@@ -73,7 +73,8 @@ bool frameRows(const GstVideoFrame& frame, const Format& format, const FrameFade
         const bool full =
             GST_VIDEO_INFO_COLORIMETRY(&frame.info).range == GST_VIDEO_COLOR_RANGE_0_255;
         rows.yuvPlan = veilwash::makeYuvPlan(
-            fade.factor, full ? veilwash::YuvRange::Full : veilwash::YuvRange::Limited, fade.alpha);
+            fade.factor, full ? veilwash::YuvRange::Full : veilwash::YuvRange::Limited, fade.alpha,
+            fade.simd);
     }
     return true;
 }
@@ -85,11 +86,11 @@ void fadeSlice(const FrameRows& rows, int index, int count) {
         const auto last = static_cast<std::int32_t>(std::int64_t{p.rows} * (index + 1) / count);
         std::uint8_t* at = veilwash::rowAt(p.data, first, p.stride);
         if (rows.rgba) {
-            veilwash::fadeImage(rows.rgbaPlan, rows.simd, at, p.stride, at, p.stride,
-                                p.rowBytes / 4, last - first);
+            veilwash::fadeImage(rows.rgbaPlan, at, p.stride, at, p.stride, p.rowBytes / 4,
+                                last - first);
         } else {
-            veilwash::fadeSamples(rows.yuvPlan, p.order, rows.simd, at, p.stride, at, p.stride,
-                                  p.rowBytes, last - first);
+            veilwash::fadeSamples(rows.yuvPlan, p.order, at, p.stride, at, p.stride, p.rowBytes,
+                                  last - first);
         }
     }
 }

@@ -29,7 +29,6 @@ struct FrameRows {
     bool rgba;
     veilwash::FadePlan rgbaPlan;
     veilwash::YuvPlan yuvPlan;
-    veilwash::Simd simd;
 };
 
 // The planes of `frame` to fade, and the plan; false if a plane's rows do

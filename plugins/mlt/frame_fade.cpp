@@ -50,11 +50,11 @@ int renderSlice(int, int index, int jobs, void* cookie) {
         const auto rows = static_cast<std::int32_t>((last - first) * per);
         std::uint8_t* at = plane.data + static_cast<std::ptrdiff_t>(row) * plane.stride;
         if (job.rgba) {
-            veilwash::fadeImage(job.rgbaPlan, job.simd, at, plane.stride, at, plane.stride,
+            veilwash::fadeImage(job.rgbaPlan, at, plane.stride, at, plane.stride,
                                 plane.rowBytes / 4, rows);
         } else {
-            veilwash::fadeSamples(job.yuvPlan, plane.order, job.simd, at, plane.stride, at,
-                                  plane.stride, plane.rowBytes, rows);
+            veilwash::fadeSamples(job.yuvPlan, plane.order, at, plane.stride, at, plane.stride,
+                                  plane.rowBytes, rows);
         }
     }
     return 0;
@@ -126,21 +126,22 @@ bool fadeFrame(mlt_frame frame, std::uint8_t* image, mlt_image_format format, in
     case mlt_image_rgb:
         // Each colour byte scaled toward 0 is the full-range luma rule.
         job.yuvPlan =
-            veilwash::makeYuvPlan(settings.factor, veilwash::YuvRange::Full, settings.alphaOnly);
+            veilwash::makeYuvPlan(settings.factor, veilwash::YuvRange::Full, settings.alphaOnly,
+                                  job.simd);
         if (colour) addPlane(job, image, w * 3, w * 3, veilwash::kLumaPlane, 1);
         break;
     case mlt_image_yuv422:
         job.yuvPlan = veilwash::makeYuvPlan(
             settings.factor,
             settings.fullRange ? veilwash::YuvRange::Full : veilwash::YuvRange::Limited,
-            settings.alphaOnly);
+            settings.alphaOnly, job.simd);
         if (colour) addPlane(job, image, w * 2, w * 2, veilwash::kYuyv, 1);
         break;
     case mlt_image_yuv420p: {
         job.yuvPlan = veilwash::makeYuvPlan(
             settings.factor,
             settings.fullRange ? veilwash::YuvRange::Full : veilwash::YuvRange::Limited,
-            settings.alphaOnly);
+            settings.alphaOnly, job.simd);
         job.units = height / 2;
         if (colour) {
             std::uint8_t* u = image + w * h;

@@ -1,11 +1,10 @@
 #include "core/fade_image.h"
 
-#include "core/kernels/select.h"
 #include "core/row_at.h"
 
 namespace veilwash {
 
-void fadeImage(const FadePlan& plan, Simd simd, const std::uint8_t* src, std::ptrdiff_t srcStride,
+void fadeImage(const FadePlan& plan, const std::uint8_t* src, std::ptrdiff_t srcStride,
                std::uint8_t* dst, std::ptrdiff_t dstStride, std::int32_t width,
                std::int32_t height) {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
@@ -16,7 +15,7 @@ void fadeImage(const FadePlan& plan, Simd simd, const std::uint8_t* src, std::pt
         return;  // in place, a copy changes nothing (and memcpy onto itself is undefined)
     }
     const Stores stores = storesFor(rowBytes * static_cast<std::size_t>(height), dst, dstStride);
-    const RowKernel kernel = chooseKernel(plan, simd);
+    const RowKernel kernel = plan.kernel;
     // Rows that follow one another are one long row: a kernel sets up its
     // constants once, and a small frame feels that.
     const auto packed = static_cast<std::ptrdiff_t>(rowBytes);

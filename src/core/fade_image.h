@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/kernels/cpu.h"
 #include "core/kernels/plan.h"
 
 namespace veilwash {
@@ -14,8 +13,8 @@ namespace veilwash {
 // apart, negative or zero strides allowed) into `dst` (rows `dstStride`
 // bytes apart), in one pass: each source row is read once and its faded copy
 // written once. `src == dst` with equal strides fades in place. Width and
-// height must not be negative.
-void fadeImage(const FadePlan& plan, Simd simd, const std::uint8_t* src, std::ptrdiff_t srcStride,
+// height must not be negative. The plan's kernel, of its level, runs.
+void fadeImage(const FadePlan& plan, const std::uint8_t* src, std::ptrdiff_t srcStride,
                std::uint8_t* dst, std::ptrdiff_t dstStride, std::int32_t width,
                std::int32_t height);
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/kernels/yuv_rows.h"
 #include "core/row_at.h"
 
 namespace veilwash {
@@ -17,7 +16,7 @@ bool keepsEverySample(const YuvPlan& plan, SampleOrder order) {
 
 }  // namespace
 
-void fadeSamples(const YuvPlan& plan, SampleOrder order, Simd simd, const std::uint8_t* src,
+void fadeSamples(const YuvPlan& plan, SampleOrder order, const std::uint8_t* src,
                  std::ptrdiff_t srcStride, std::uint8_t* dst, std::ptrdiff_t dstStride,
                  std::int32_t rowBytes, std::int32_t rows) {
     if (rowBytes <= 0 || rows <= 0) {
@@ -31,7 +30,7 @@ void fadeSamples(const YuvPlan& plan, SampleOrder order, Simd simd, const std::u
         }
         return;
     }
-    const YuvRowKernel kernel = chooseYuvKernel(plan, order, simd);
+    const YuvRowKernel kernel = plan.kernel;
     // Packed rows whose length keeps the order's phase are one long row.
     const auto packed = static_cast<std::ptrdiff_t>(bytes);
     if (srcStride == packed && dstStride == packed && bytes % order.period == 0) {

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/kernels/cpu.h"
 #include "core/kernels/yuv_plan.h"
 
 namespace veilwash {
@@ -16,7 +15,7 @@ namespace veilwash {
 // bytes apart), each row's samples of the kinds `order` gives, from its
 // first byte. `src == dst` with equal strides fades in place. Neither
 // count may be negative.
-void fadeSamples(const YuvPlan& plan, SampleOrder order, Simd simd, const std::uint8_t* src,
+void fadeSamples(const YuvPlan& plan, SampleOrder order, const std::uint8_t* src,
                  std::ptrdiff_t srcStride, std::uint8_t* dst, std::ptrdiff_t dstStride,
                  std::int32_t rowBytes, std::int32_t rows);
 

@@ -37,8 +37,8 @@ std::int32_t renderFrame(InfoStore& store, double time, std::uint8_t** frame,
         store.planAlphaOnly = alphaOnly;
         store.planMade = 1;
     }
-    fadeImage(store.plan, static_cast<Simd>(store.simd), store.inputPixels, store.inputStride,
-              store.frameBuffer, std::ptrdiff_t{store.width} * 4, store.width, store.height);
+    fadeImage(store.plan, store.inputPixels, store.inputStride, store.frameBuffer,
+              std::ptrdiff_t{store.width} * 4, store.width, store.height);
     *frame = store.frameBuffer;
     *stride = store.width * 4;
     return VEILWASH_OK;

@@ -1,6 +1,7 @@
 // Every kernel against the exact formula: all 256 byte values, a wide sweep
 // of factors and those fades walk, every plan kind at every level, both
-// modes, and rows whose length leaves vector tails; and the cost rule.
+// modes, and rows whose length leaves vector tails; the plans of each level
+// and its cost rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +14,10 @@
 #include "core/kernels/cost.h"
 #include "core/kernels/cpu.h"
 #include "core/kernels/kernels.h"
+#include "core/kernels/levels.h"
 #include "core/kernels/plan.h"
-#include "core/kernels/select.h"
 #include "core/kernels/store_policy.h"
+#include "unit/at_level.h"
 
 using namespace veilwash;
 
@@ -115,25 +117,11 @@ constexpr PlanKind kKinds[] = {PlanKind::Copy,           PlanKind::Scale,
                                PlanKind::ScalePatched,   PlanKind::ScaleLookupPatched,
                                PlanKind::ScaleRoundedUp, PlanKind::Table};
 
-// The levels this processor can be held to, the scalar one first.
-std::vector<Simd> levels() {
-    std::vector<Simd> out = {Simd::None};
-#if VEILWASH_X86
-    for (Simd s : {Simd::Sse2, Simd::Ssse3, Simd::Avx2}) {
-        if (detectSimd() >= s) out.push_back(s);
-    }
-#endif
-    return out;
-}
-
-const char* levelName(Simd s) {
-    static const char* names[] = {"scalar", "sse2", "ssse3", "avx2"};
-    return names[static_cast<int>(s)];
-}
-
-// Every kind a factor can take, each at every level, whatever it costs: a
-// plan made for one level may also reach the kernels of another.
-TEST(Kernels, EveryKindAtEveryLevelMatchesTheFormula) {
+// Every kind a factor can take, whatever it costs, at every level this
+// processor runs that has a loop for it: the plans makePlan gives are among
+// these. Planned once for all levels, which is most of the time it takes;
+// the suites below run once per level and say which ones they skip.
+TEST(KernelSweep, EveryKindAtEveryLevelMatchesTheFormula) {
     const auto in = allValues();
     std::vector<std::uint8_t> out(in.size());
     int exactKinds[kPlanKinds] = {};
@@ -141,22 +129,23 @@ TEST(Kernels, EveryKindAtEveryLevelMatchesTheFormula) {
     auto factors = sweepFactors();
     const auto walk = fadeWalkFactors();
     factors.insert(factors.end(), walk.begin(), walk.end());
-    const std::vector<Simd> all = levels();
     for (double f : factors) {
         for (bool alpha : {false, true}) {
             const auto expected = byFormula(in, f, alpha);
             for (PlanKind kind : kKinds) {
                 bool exact = false;
-                const FadePlan plan = makePlanOfKind(f, alpha, kind, exact);
+                FadePlan plan = makePlanOfKind(f, alpha, kind, Simd::None, exact);
                 if (!exact) continue;
                 ++exactKinds[static_cast<int>(kind)];
                 scaledUp += plan.shift > 0 && kind != PlanKind::Table;
                 shiftedKeys += kind == PlanKind::ScaleLookupPatched && plan.lookupShift > 0;
-                for (Simd level : all) {
+                for (const Level& level : kLevels) {
+                    plan.level = level.id;
+                    plan.kernel = kernelFor(kind, level);
+                    if (!level.runs() || plan.kernel == nullptr) continue;
                     std::fill(out.begin(), out.end(), 0xA5);
-                    chooseKernel(plan, level)(plan, in.data(), out.data(), in.size(),
-                                              Stores::Cached);
-                    ASSERT_EQ(out, expected) << planKindName(kind) << " at " << levelName(level)
+                    plan.kernel(plan, in.data(), out.data(), in.size(), Stores::Cached);
+                    ASSERT_EQ(out, expected) << planKindName(kind) << " at " << level.name
                                              << ", factor " << f << (alpha ? " alpha" : "");
                 }
             }
@@ -171,112 +160,41 @@ TEST(Kernels, EveryKindAtEveryLevelMatchesTheFormula) {
     EXPECT_GT(shiftedKeys, 0);
 }
 
-#if VEILWASH_X86
-RowKernel levelKernel(Simd s) {
-    switch (s) {
-    case Simd::Sse2:
-        return fadeRowSse2;
-    case Simd::Ssse3:
-        return fadeRowSsse3;
-    case Simd::Avx2:
-        return fadeRowAvx2;
-    case Simd::None:
-        break;
-    }
-    return fadeRowTable;
-}
-#endif
+class Kernels : public vwtest::AtLevel {};
+VEILWASH_AT_EVERY_LEVEL(Kernels);
 
-// Exactness cannot show a plan sent to a dearer kernel than the costs name:
-// 1/49 needs one patch, 5/39 and 5/12 several, all of them rounded up; 3/11
-// needs eight, or fifteen rounded up, which only bits 2 to 5 tell apart.
-TEST(Kernels, PlansTakeTheKindTheCostRuleNames) {
-    for (Simd level : {Simd::None, Simd::Sse2, Simd::Ssse3, Simd::Avx2}) {
-        for (bool alpha : {false, true}) {
-            for (double f : {1.0 / 49.0, 5.0 / 39.0, 0.41666666666666663, 3.0 / 11.0}) {
-                bool patchable = false, roundable = false, lookupable = false;
-                const FadePlan patched =
-                    makePlanOfKind(f, alpha, PlanKind::ScalePatched, patchable);
-                makePlanOfKind(f, alpha, PlanKind::ScaleRoundedUp, roundable);
-                const FadePlan looked =
-                    makePlanOfKind(f, alpha, PlanKind::ScaleLookupPatched, lookupable);
-                ASSERT_TRUE(patchable && roundable) << f;
-                // The fits each kind found, through the rule TheCheapestExactKindWins holds.
-                ExactFits fits;
-                fits.patches = patched.patches;
-                fits.lookup = lookupable;
-                fits.lookupShift = looked.lookupShift;
-                fits.roundedUp = roundable;
-                const PlanKind cheapest = cheapestKind(level, alpha, fits);
-                const FadePlan plan = makePlan(f, alpha, level);
-                EXPECT_EQ(plan.kind, cheapest)
-                    << levelName(level) << " " << f << ": " << planKindName(plan.kind);
-                if (f == 3.0 / 11.0) {
-                    ASSERT_TRUE(lookupable);
-                    EXPECT_EQ(looked.lookupShift, 2);
+// What makePlan gives at each level, whatever this processor runs, for
+// every factor fades walk: only kinds the level has a loop for, so never a
+// lookup kind without a byte lookup, and only a table plan on the byte
+// kernel. (The sweep above holds each such plan's bytes to the formula.)
+TEST(KernelLevels, PlansTakeOnlyKernelsTheirLevelHas) {
+    auto factors = fadeWalkFactors();
+    for (double f : {0.0, 1.0, 1.5, 255.0, -0.5, std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()}) {
+        factors.push_back(f);
+    }
+    for (const Level& level : kLevels) {
+        for (double f : factors) {
+            for (bool alpha : {false, true}) {
+                const FadePlan plan = makePlan(f, alpha, level.id);
+                ASSERT_EQ(plan.level, level.id);
+                ASSERT_NE(plan.kernel, nullptr)
+                    << level.name << ": " << planKindName(plan.kind) << ", factor " << f;
+                ASSERT_EQ(plan.kernel, kernelFor(plan.kind, level)) << level.name << ": " << f;
+                if (plan.kind != PlanKind::Table) {
+                    ASSERT_NE(plan.kernel, fadeRowTable)
+                        << level.name << ": " << planKindName(plan.kind) << ", factor " << f;
                 }
-#if VEILWASH_X86
-                const RowKernel expected =
-                    plan.kind == PlanKind::Table ? fadeRowTable : levelKernel(level);
-                EXPECT_EQ(chooseKernel(plan, level), expected) << levelName(level) << " " << f;
-#endif
-            }
-        }
-    }
-}
-
-// The rule itself: of the kinds a factor's fits make exact, the one that
-// costs least, where a level without a byte lookup has no lookup kind, and
-// the table only where no vector kind is cheaper.
-TEST(Kernels, TheCheapestExactKindWins) {
-    for (Simd level : {Simd::None, Simd::Sse2, Simd::Ssse3, Simd::Avx2}) {
-        for (bool alpha : {false, true}) {
-            const KernelCosts c = kernelCosts(level, alpha);
-            for (int p = 0; p <= FadePlan::kMaxPatches + 1; ++p) {
-                for (bool lookup : {false, true}) {
-                    for (int shift = 0; shift <= FadePlan::kMaxLookupShift; ++shift) {
-                        for (bool roundedUp : {false, true}) {
-                            ExactFits fits;
-                            fits.patches = p;
-                            fits.lookup = lookup;
-                            fits.lookupShift = shift;
-                            fits.roundedUp = roundedUp;
-                            // Each exact kind and its cost.
-                            std::vector<std::pair<PlanKind, double>> exact = {
-                                {PlanKind::Table, c.table}};
-                            if (p <= FadePlan::kMaxPatches) {
-                                exact.push_back({p == 0 ? PlanKind::Scale : PlanKind::ScalePatched,
-                                                 c.patched[p]});
-                            }
-                            if (lookup && p > 0) {
-                                exact.push_back({PlanKind::ScaleLookupPatched,
-                                                 c.lookupPatched[lookupCostIndex(shift)]});
-                            }
-                            if (roundedUp) exact.push_back({PlanKind::ScaleRoundedUp, c.roundedUp});
-                            const PlanKind chosen = cheapestKind(level, alpha, fits);
-                            const auto it =
-                                std::find_if(exact.begin(), exact.end(),
-                                             [&](const auto& e) { return e.first == chosen; });
-                            ASSERT_NE(it, exact.end()) << planKindName(chosen);
-                            for (const auto& e : exact) {
-                                EXPECT_LE(it->second, e.second)
-                                    << levelName(level) << " " << p << ": " << planKindName(chosen)
-                                    << " over " << planKindName(e.first);
-                            }
-                            const bool lookupKind = chosen == PlanKind::ScaleLookupPatched ||
-                                                    chosen == PlanKind::ScaleRoundedUp;
-                            if (level < Simd::Ssse3) {
-                                EXPECT_FALSE(lookupKind);
-                            }
-                        }
-                    }
+                if (!level.hasByteLookup()) {
+                    ASSERT_NE(plan.kind, PlanKind::ScaleLookupPatched) << level.name << ": " << f;
+                    ASSERT_NE(plan.kind, PlanKind::ScaleRoundedUp) << level.name << ": " << f;
                 }
             }
         }
     }
 }
 
-TEST(Kernels, RowTailsOffsetsAndStreamingAreExact) {
+TEST_P(Kernels, RowTailsOffsetsAndStreamingAreExact) {
     const auto all = allValues();
     // Plain, patched, rounded-up, scaled-up and saturated plans, a constant
     // one and a copy, each as every kind that is exact for it.
@@ -285,37 +203,55 @@ TEST(Kernels, RowTailsOffsetsAndStreamingAreExact) {
         for (bool alpha : {false, true}) {
             for (PlanKind kind : kKinds) {
                 bool exact = false;
-                const FadePlan plan = makePlanOfKind(f, alpha, kind, exact);
-                if (!exact) continue;
+                const FadePlan plan = makePlanOfKind(f, alpha, kind, GetParam(), exact);
+                if (!exact || plan.kernel == nullptr) continue;
                 for (Stores stores : {Stores::Cached, Stores::Streaming}) {
-                    for (std::size_t pixels : {1u, 3u, 7u, 8u, 9u, 15u, 17u, 33u, 63u}) {
+                    for (std::size_t pixels : {1u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 33u, 63u, 200u}) {
                         // Unaligned sources; destinations that can and cannot stream.
                         for (std::size_t offset : {0u, 1u, 5u}) {
-                            for (std::size_t at : {3u, 4u, 20u, 32u}) {
+                            for (std::size_t at : {3u, 4u, 20u, 32u, 64u}) {
                                 std::vector<std::uint8_t> in(all.begin() + 4 * offset,
                                                              all.begin() + 4 * (offset + pixels));
                                 const auto expected = byFormula(in, f, alpha);
-                                std::vector<std::uint8_t> out(in.size() + 64, 0x5A);
+                                std::vector<std::uint8_t> out(in.size() + 128, 0x5A);
                                 std::uint8_t* dst = out.data() + at;
-                                for (Simd level : levels()) {
-                                    std::fill(out.begin(), out.end(), 0x5A);
-                                    chooseKernel(plan, level)(plan, in.data(), dst, in.size(),
-                                                              stores);
-                                    finishStores(stores);
-                                    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dst))
-                                        << planKindName(kind) << " at " << levelName(level) << ", "
-                                        << pixels << " pixels at " << at;
-                                    const auto untouched = [](std::uint8_t b) { return b == 0x5A; };
-                                    EXPECT_TRUE(std::all_of(out.data(), dst, untouched) &&
-                                                std::all_of(dst + in.size(),
-                                                            out.data() + out.size(), untouched))
-                                        << levelName(level) << " wrote outside the row";
-                                }
+                                plan.kernel(plan, in.data(), dst, in.size(), stores);
+                                finishStores(stores);
+                                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dst))
+                                    << planKindName(kind) << ", " << pixels << " pixels at " << at;
+                                const auto untouched = [](std::uint8_t b) { return b == 0x5A; };
+                                EXPECT_TRUE(std::all_of(out.data(), dst, untouched) &&
+                                            std::all_of(dst + in.size(), out.data() + out.size(),
+                                                        untouched))
+                                    << planKindName(kind) << " wrote outside the row";
                             }
                         }
                     }
                 }
             }
+        }
+    }
+}
+
+// Every level has its cost rows: a cost for each kind it has a loop for,
+// and none for the kinds it has not, which the rule must never name there.
+TEST(KernelCosts, EveryLevelCostsExactlyTheKindsItRuns) {
+    for (const Level& level : kLevels) {
+        for (bool alpha : {false, true}) {
+            const KernelCosts c = kernelCosts(level.id, alpha);
+            const auto check = [&](double cost, PlanKind kind, const char* what) {
+                const bool runs = kernelFor(kind, level) != nullptr;
+                EXPECT_EQ(cost < kNeverRuns, runs) << level.name << " " << what;
+                EXPECT_GT(cost, 0.0) << level.name << " " << what;
+            };
+            check(c.patched[0], PlanKind::Scale, "scale");
+            for (int p = 1; p <= FadePlan::kMaxPatches; ++p) {
+                check(c.patched[p], PlanKind::ScalePatched, "patched");
+            }
+            check(c.roundedUp, PlanKind::ScaleRoundedUp, "rounded up");
+            check(c.lookupPatched[0], PlanKind::ScaleLookupPatched, "looked up");
+            check(c.lookupPatched[1], PlanKind::ScaleLookupPatched, "looked up, shifted");
+            check(c.table, PlanKind::Table, "table");
         }
     }
 }

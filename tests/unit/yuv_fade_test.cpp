@@ -11,6 +11,7 @@
 #include "core/kernels/plan.h"
 #include "core/yuv_image.h"
 #include "core/yuv_math.h"
+#include "unit/at_level.h"
 
 using namespace veilwash;
 
@@ -73,10 +74,12 @@ std::uint8_t expected(SampleOrder order, std::size_t i, std::uint8_t v, double f
     return v;
 }
 
+class YuvFadeAt : public vwtest::AtLevel {};
+VEILWASH_AT_EVERY_LEVEL(YuvFadeAt);
+
 // Every value at every phase of the order, in rows whose length leaves
 // tails and whose stride is not their length, into a copy and in place.
-TEST(YuvFade, EveryOrderMatchesTheFormula) {
-    const Simd levels[] = {Simd::None, Simd::Sse2, detectSimd()};
+TEST_P(YuvFadeAt, EveryOrderMatchesTheFormula) {
     const std::int32_t rowBytes = 4 * 256 + 7;
     const std::int32_t rows = 3;
     const std::ptrdiff_t stride = rowBytes + 9;
@@ -86,13 +89,13 @@ TEST(YuvFade, EveryOrderMatchesTheFormula) {
         for (YuvRange range : {YuvRange::Limited, YuvRange::Full}) {
             for (bool alphaOnly : {false, true}) {
                 for (double f : factors()) {
-                    const YuvPlan plan = makeYuvPlan(f, range, alphaOnly);
-                    for (Simd simd : levels) {
+                    const YuvPlan plan = makeYuvPlan(f, range, alphaOnly, GetParam());
+                    {
                         std::vector<std::uint8_t> dst(src.size(), 0xA5);
                         std::vector<std::uint8_t> inPlace = src;
-                        fadeSamples(plan, oc.order, simd, src.data(), stride, dst.data(), stride,
+                        fadeSamples(plan, oc.order, src.data(), stride, dst.data(), stride,
                                     rowBytes, rows);
-                        fadeSamples(plan, oc.order, simd, inPlace.data(), stride, inPlace.data(),
+                        fadeSamples(plan, oc.order, inPlace.data(), stride, inPlace.data(),
                                     stride, rowBytes, rows);
                         int wrong = 0;
                         for (std::int32_t r = 0; r < rows; ++r) {
@@ -106,7 +109,7 @@ TEST(YuvFade, EveryOrderMatchesTheFormula) {
                                 if ((dst[at] != want || inPlace[at] != wantInPlace) && ++wrong < 4) {
                                     ADD_FAILURE() << oc.name << (alphaOnly ? " alpha" : " colour")
                                                   << (range == YuvRange::Full ? " full" : " limited")
-                                                  << " x " << f << " level " << int(simd) << " row "
+                                                  << " x " << f << " row "
                                                   << r << " byte " << i << ": " << int(src[at])
                                                   << " -> " << int(dst[at]) << " / "
                                                   << int(inPlace[at]) << ", want " << int(want);
@@ -133,12 +136,12 @@ TEST(YuvFade, FadeFactorsGetVectorPlansWhereverTheRgbaPlanMultiplies) {
         bool multiplies = false;
         for (PlanKind kind : {PlanKind::Scale, PlanKind::ScalePatched}) {
             bool exact = false;
-            makePlanOfKind(f, false, kind, exact);
+            makePlanOfKind(f, false, kind, Simd::None, exact);
             multiplies = multiplies || exact;
         }
         for (YuvRange range : {YuvRange::Limited, YuvRange::Full}) {
             for (bool alphaOnly : {false, true}) {
-                EXPECT_EQ(makeYuvPlan(f, range, alphaOnly).vector, multiplies) << f;
+                EXPECT_EQ(makeYuvPlan(f, range, alphaOnly, Simd::None).vector, multiplies) << f;
             }
         }
     }
@@ -147,10 +150,10 @@ TEST(YuvFade, FadeFactorsGetVectorPlansWhereverTheRgbaPlanMultiplies) {
 // Packed rows go through as one: the order's phase restarts at each row
 // only when the row length is not a whole number of periods.
 TEST(YuvFade, PackedRowsWithAnOddLengthRestartTheirOrder) {
-    const YuvPlan plan = makeYuvPlan(0.5, YuvRange::Limited, false);
+    const YuvPlan plan = makeYuvPlan(0.5, YuvRange::Limited, false, detectSimd());
     const std::vector<std::uint8_t> src(3 * 5, 200);
     std::vector<std::uint8_t> dst(src.size());
-    fadeSamples(plan, kYuyv, detectSimd(), src.data(), 5, dst.data(), 5, 5, 3);
+    fadeSamples(plan, kYuyv, src.data(), 5, dst.data(), 5, 5, 3);
     for (std::size_t i = 0; i < dst.size(); ++i) {
         EXPECT_EQ(dst[i], (i % 5) % 2 == 0 ? 108 : 164) << i;
     }

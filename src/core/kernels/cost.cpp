@@ -1,30 +1,44 @@
 #include "core/kernels/cost.h"
 
+#include <iterator>
+
+#include "core/kernels/levels.h"
+
 namespace veilwash {
 namespace {
 
-// A kind a level cannot run.
-constexpr double kNever = 1e9;
-
-// The medians of five runs of the benchmark's cost rows, pinned to one core
-// of an AMD EPYC (Zen 3): natively, and for 32-bit code, which has eight
-// vector registers, the 32-bit DLL's timing program under Wine. A run moves
-// each figure by up to a third; what matters is where patches give way to a
-// lookup or the table. One patch and a lookup may cost the same within
-// that: either serves.
+// The medians of five runs of the benchmark's cost rows, pinned to one core,
+// natively and, for 32-bit code, which has eight vector registers, the
+// 32-bit DLL's timing program under Wine. Both print these rows as they
+// stand here (docs/performance.md says on which processor; the rows of
+// SSE2, SSSE3 and AVX2 are from an earlier set of runs). What matters is
+// where patches give way to a lookup or the table; kinds within a run's
+// noise of each other serve alike. Where a level has one kind besides the
+// copy, as the scalar level and AVX-512 have, its cost chooses nothing.
 #if defined(__i386__)
-constexpr KernelCosts kCosts[3][2] = {
-    // SSE2: colour, alpha
-    {{{1.44, 1.77, 1.78, 1.93, 1.96, 1.95, 2.16, 2.45, 2.60, 2.93, 3.06, 3.26, 3.42},
-      kNever,
+constexpr LevelCosts kCostRows[] = {
+    {Simd::None,
+     {{kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns,
+       kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns},
+      kNeverRuns,
+      3.71,
+      {kNeverRuns, kNeverRuns}},
+     {{kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns,
+       kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns},
+      kNeverRuns,
+      3.04,
+      {kNeverRuns, kNeverRuns}}},
+    {Simd::Sse2,
+     {{1.44, 1.77, 1.78, 1.93, 1.96, 1.95, 2.16, 2.45, 2.60, 2.93, 3.06, 3.26, 3.42},
+      kNeverRuns,
       4.47,
-      {kNever, kNever}},
+      {kNeverRuns, kNeverRuns}},
      {{1.18, 1.36, 1.45, 1.72, 1.71, 1.84, 1.99, 2.32, 2.17, 2.40, 2.38, 2.54, 2.57},
-      kNever,
+      kNeverRuns,
       3.40,
-      {kNever, kNever}}},
-    // SSSE3: colour, alpha
-    {{{1.29, 1.50, 1.64, 1.73, 2.08, 2.17, 2.13, 2.55, 2.46, 2.71, 2.52, 2.65, 2.91},
+      {kNeverRuns, kNeverRuns}}},
+    {Simd::Ssse3,
+     {{1.29, 1.50, 1.64, 1.73, 2.08, 2.17, 2.13, 2.55, 2.46, 2.71, 2.52, 2.65, 2.91},
       2.26,
       4.33,
       {1.48, 1.65}},
@@ -32,8 +46,8 @@ constexpr KernelCosts kCosts[3][2] = {
       1.98,
       2.90,
       {1.46, 1.36}}},
-    // AVX2: colour, alpha
-    {{{1.00, 1.04, 1.17, 1.25, 1.50, 1.30, 1.27, 1.34, 1.43, 1.50, 1.67, 1.75, 1.70},
+    {Simd::Avx2,
+     {{1.00, 1.04, 1.17, 1.25, 1.50, 1.30, 1.27, 1.34, 1.43, 1.50, 1.67, 1.75, 1.70},
       1.53,
       4.08,
       {1.11, 1.20}},
@@ -41,20 +55,42 @@ constexpr KernelCosts kCosts[3][2] = {
       1.27,
       3.50,
       {1.04, 1.04}}},
+    {Simd::Avx512,
+     {{kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns,
+       kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns},
+      kNeverRuns,
+      0.96,
+      {kNeverRuns, kNeverRuns}},
+     {{kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns,
+       kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns},
+      kNeverRuns,
+      0.97,
+      {kNeverRuns, kNeverRuns}}},
 };
-#else
-constexpr KernelCosts kCosts[3][2] = {
-    // SSE2: colour, alpha
-    {{{1.43, 1.63, 1.66, 1.84, 1.98, 2.10, 2.32, 2.58, 2.52, 2.83, 3.00, 3.18, 3.39},
-      kNever,
+#elif VEILWASH_X86
+constexpr LevelCosts kCostRows[] = {
+    {Simd::None,
+     {{kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns,
+       kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns},
+      kNeverRuns,
+      4.17,
+      {kNeverRuns, kNeverRuns}},
+     {{kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns,
+       kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns},
+      kNeverRuns,
+      3.07,
+      {kNeverRuns, kNeverRuns}}},
+    {Simd::Sse2,
+     {{1.43, 1.63, 1.66, 1.84, 1.98, 2.10, 2.32, 2.58, 2.52, 2.83, 3.00, 3.18, 3.39},
+      kNeverRuns,
       4.80,
-      {kNever, kNever}},
+      {kNeverRuns, kNeverRuns}},
      {{1.21, 1.44, 1.54, 1.83, 1.90, 1.98, 2.02, 2.39, 2.14, 2.40, 2.42, 2.73, 2.70},
-      kNever,
+      kNeverRuns,
       3.19,
-      {kNever, kNever}}},
-    // SSSE3: colour, alpha
-    {{{1.37, 1.56, 1.62, 1.80, 1.98, 1.96, 2.29, 2.57, 2.68, 2.73, 3.00, 3.00, 3.31},
+      {kNeverRuns, kNeverRuns}}},
+    {Simd::Ssse3,
+     {{1.37, 1.56, 1.62, 1.80, 1.98, 1.96, 2.29, 2.57, 2.68, 2.73, 3.00, 3.00, 3.31},
       2.25,
       4.76,
       {1.89, 1.83}},
@@ -62,8 +98,8 @@ constexpr KernelCosts kCosts[3][2] = {
       2.40,
       3.60,
       {1.71, 1.61}}},
-    // AVX2: colour, alpha
-    {{{1.11, 1.13, 1.18, 1.25, 1.34, 1.39, 1.36, 1.44, 1.42, 1.51, 1.63, 1.72, 1.72},
+    {Simd::Avx2,
+     {{1.11, 1.13, 1.18, 1.25, 1.34, 1.39, 1.36, 1.44, 1.42, 1.51, 1.63, 1.72, 1.72},
       1.38,
       5.14,
       {1.16, 1.16}},
@@ -71,21 +107,48 @@ constexpr KernelCosts kCosts[3][2] = {
       1.35,
       3.46,
       {1.17, 1.16}}},
+    {Simd::Avx512,
+     {{kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns,
+       kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns},
+      kNeverRuns,
+      0.95,
+      {kNeverRuns, kNeverRuns}},
+     {{kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns,
+       kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns},
+      kNeverRuns,
+      0.95,
+      {kNeverRuns, kNeverRuns}}},
+};
+#else
+constexpr LevelCosts kCostRows[] = {
+    {Simd::None,
+     {{kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns,
+       kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns},
+      kNeverRuns,
+      1.0,
+      {kNeverRuns, kNeverRuns}},
+     {{kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns,
+       kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns, kNeverRuns},
+      kNeverRuns,
+      1.0,
+      {kNeverRuns, kNeverRuns}}},
 };
 #endif
+
+constexpr bool everyLevelHasItsRow() {
+    if (std::size(kCostRows) != kLevelCount) return false;
+    for (std::size_t i = 0; i < kLevelCount; ++i) {
+        if (kCostRows[i].level != kLevels[i].id) return false;
+    }
+    return true;
+}
+static_assert(everyLevelHasItsRow(), "kCostRows has one row for each level of kLevels, in order");
 
 }  // namespace
 
 KernelCosts kernelCosts(Simd simd, bool alphaOnly) {
-    if (simd == Simd::None) {
-        KernelCosts scalar{};
-        for (double& c : scalar.patched) c = kNever;
-        scalar.roundedUp = kNever;
-        scalar.lookupPatched[0] = scalar.lookupPatched[1] = kNever;
-        scalar.table = 1.0;
-        return scalar;
-    }
-    return kCosts[static_cast<int>(simd) - 1][alphaOnly ? 1 : 0];
+    const LevelCosts& row = kCostRows[static_cast<std::size_t>(levelOf(simd).id)];
+    return alphaOnly ? row.alpha : row.colour;
 }
 
 PlanKind cheapestKind(Simd simd, bool alphaOnly, const ExactFits& fits) {

@@ -8,14 +8,23 @@
 namespace veilwash {
 
 // A 1920x1080 frame through each kernel, as a multiple of a memcpy of it, the
-// medians of the benchmark's cost rows (bench/, "kernel costs"): Scale and
+// medians of the benchmark's cost rows (bench/, "cost rows"): Scale and
 // ScalePatched by patch count (patched[0] is Scale), the rounded-up set, the
-// table, and ScaleLookupPatched with its key unshifted and shifted.
+// table, and ScaleLookupPatched with its key unshifted and shifted. A kind
+// the level has no loop for costs kNeverRuns.
 struct KernelCosts {
     double patched[FadePlan::kMaxPatches + 1];
     double roundedUp, table;
     double lookupPatched[2];
 };
+inline constexpr double kNeverRuns = 1e9;
+
+// One level's costs, colour and alpha.
+struct LevelCosts {
+    Simd level;
+    KernelCosts colour, alpha;
+};
+
 KernelCosts kernelCosts(Simd simd, bool alphaOnly);
 
 // Where in lookupPatched a lookup of this key's shift is: shifted keys pay

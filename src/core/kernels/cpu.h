@@ -10,10 +10,18 @@
 
 namespace veilwash {
 
-// In order: each level runs everything the ones before it run.
-enum class Simd : std::uint8_t { None, Sse2, Ssse3, Avx2 };
+// In order: each level runs everything the ones before it run. The levels
+// themselves, their kernels and costs are the table in levels.h.
+enum class Simd : std::uint8_t { None, Sse2, Ssse3, Avx2, Avx512 };
 
-// Asks the processor (and, for AVX2, whether the system saves its state).
+// Whether the processor has a level's instructions and, for AVX and
+// AVX-512, whether the system saves their state.
+bool runsSse2();
+bool runsSsse3();
+bool runsAvx2();
+bool runsAvx512();
+
+// The highest level of the table that this processor runs.
 Simd detectSimd();
 
 }  // namespace veilwash

@@ -5,6 +5,7 @@
 
 #include "core/fade_math.h"
 #include "core/kernels/cost.h"
+#include "core/kernels/levels.h"
 
 namespace veilwash {
 namespace {
@@ -188,24 +189,40 @@ const char* planKindName(PlanKind kind) {
     return "?";
 }
 
+namespace {
+
+// The level and its kernel for the plan's kind, null where it has none.
+void placeAt(FadePlan& plan, Simd simd) {
+    const Level& level = levelOf(simd);
+    plan.level = level.id;
+    plan.kernel = kernelFor(plan.kind, level);
+}
+
+}  // namespace
+
 FadePlan makePlan(double factor, bool alphaOnly, Simd simd) {
     const Candidates c = candidates(factor, alphaOnly);
-    if (c.plan.kind == PlanKind::Copy) return c.plan;
-    ExactFits fits;
-    if (c.patchable) fits.patches = c.fewest.patches;
-    fits.lookup = c.lookupable;
-    fits.lookupShift = c.lookupShift;
-    fits.roundedUp = c.roundable && c.rounded.patches > 0;
-    FadePlan plan;
-    if (!build(c, cheapestKind(simd, alphaOnly, fits), plan)) plan = c.plan;
+    FadePlan plan = c.plan;
+    if (c.plan.kind != PlanKind::Copy) {
+        ExactFits fits;
+        if (c.patchable) fits.patches = c.fewest.patches;
+        fits.lookup = c.lookupable;
+        fits.lookupShift = c.lookupShift;
+        fits.roundedUp = c.roundable && c.rounded.patches > 0;
+        if (!build(c, cheapestKind(simd, alphaOnly, fits), plan)) plan = c.plan;
+    }
+    // The cost rule names only kinds the level runs, and every level runs
+    // Copy and Table.
+    placeAt(plan, simd);
     return plan;
 }
 
-FadePlan makePlanOfKind(double factor, bool alphaOnly, PlanKind kind, bool& exact) {
+FadePlan makePlanOfKind(double factor, bool alphaOnly, PlanKind kind, Simd simd, bool& exact) {
     const Candidates c = candidates(factor, alphaOnly);
     FadePlan plan;
     exact = build(c, kind, plan);
     if (!exact) plan = c.plan;
+    placeAt(plan, simd);
     return plan;
 }
 

@@ -3,17 +3,20 @@
 //
 // The interface every kernel family follows: makePlan tabulates the formula,
 // fits each vector method against the table and keeps, by the measured
-// costs of cost.h, the cheapest method that is exact for all 256 values;
-// `kind` alone then names the loop that runs. A row kernel (kernels.h) takes
-// the plan, the rows and the stores the frame chose (store_policy.h), and
-// sends any kind it has no loop for to the table. A new pixel layout adds its
-// kinds here, a loop per kind in its kernel body and a row in cost.cpp.
+// costs of cost.h, the cheapest method that is exact for all 256 values at
+// the plan's level; the plan then holds that level and the row kernel
+// (kernels.h) that runs its kind there, from the table of levels
+// (levels.h). A kernel takes the plan, the rows and the stores the frame
+// chose (store_policy.h). A new pixel layout adds its kinds here, a loop per
+// kind in its kernel body and a cost in each row of cost.cpp; a new level
+// adds a row to the table and its cost rows.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "core/kernels/cpu.h"
+#include "core/kernels/store_policy.h"
 
 namespace veilwash {
 
@@ -23,14 +26,24 @@ enum class PlanKind : std::uint8_t {
     ScalePatched,        // the product, then a few values moved by their delta
     ScaleLookupPatched,  // the product, then values moved by their delta, found by a lookup
     ScaleRoundedUp,      // the product, one more for the values of a set
-    Table,               // byte by byte through the table
+    Table,               // the table alone, byte by byte or as one 256-entry lookup
 };
 inline constexpr int kPlanKinds = 6;
 
 const char* planKindName(PlanKind kind);
 
+struct FadePlan;
+// Copies `bytes` bytes (whole pixels) of one input row into the frame and
+// fades them as the plan says, in one pass, writing with the stores the
+// frame chose (Streaming only for a 4-byte aligned `dst`).
+using RowKernel = void (*)(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
+                           std::size_t bytes, Stores stores);
+
 struct FadePlan {
     PlanKind kind;
+    // The level the plan was made for, and its kernel for the kind there.
+    Simd level;
+    RowKernel kernel;
     // The answer for every byte value: the exact formula, nothing else.
     std::uint8_t table[256];
 
@@ -72,8 +85,10 @@ struct FadePlan {
 FadePlan makePlan(double factor, bool alphaOnly, Simd simd);
 
 // The plan as `kind` computes it, whatever it costs; `exact` is false, and
-// the plan a table plan, where that kind cannot give the table's bytes. For
-// the benchmark's cost rows and the tests that hold each kind to the table.
-FadePlan makePlanOfKind(double factor, bool alphaOnly, PlanKind kind, bool& exact);
+// the plan a table plan, where that kind cannot give the table's bytes. Its
+// kernel is the level's for the kind, null where the level has no loop for
+// it. For the benchmark's cost rows, the tests that hold each kind to the
+// table, and the YUV plans' product.
+FadePlan makePlanOfKind(double factor, bool alphaOnly, PlanKind kind, Simd simd, bool& exact);
 
 }  // namespace veilwash

@@ -62,20 +62,24 @@ struct Constants {
     }
 };
 
-// Which correction follows the product: kPatches patched values (a count
-// known when compiled, so that the compares stay in registers), or with
-// kPatches < 0 the rounded-up set or the values looked up by one key.
-// A looked-up correction also knows its key and its delta when compiled,
-// which spares a mask where the blend or the lane keeps the other bytes.
-constexpr int kRoundedUp = -1;
-constexpr int lookupCorrection(bool shifted, bool down) {
-    return -2 - (shifted ? 2 : 0) - (down ? 1 : 0);
-}
-constexpr bool isLookup(int kPatches) { return kPatches <= lookupCorrection(false, false); }
-constexpr bool shiftedKey(int kPatches) { return kPatches <= lookupCorrection(true, false); }
-constexpr bool movesDown(int kPatches) {
-    return kPatches == lookupCorrection(false, true) || kPatches == lookupCorrection(true, true);
-}
+// Which correction follows the product, known when compiled: none, a count
+// of patched values (so that the compares stay in registers), the
+// rounded-up set, or the values looked up by one key. A looked-up
+// correction also knows whether its key is shifted and whether its delta
+// moves down, which spares a mask where the blend or the lane keeps the
+// other bytes.
+enum class Correction { None, Patches, RoundedUp, Lookup };
+enum LookupFlags : unsigned { kShiftedKey = 1, kMovesDown = 2 };
+
+template <Correction kKind, int kCount = 0, unsigned kFlags = 0>
+struct Fix {
+    static constexpr Correction kind = kKind;
+    static constexpr int patches = kKind == Correction::Patches ? kCount : 0;
+    static constexpr bool lookup = kKind == Correction::Lookup;
+    static constexpr bool shiftedKey = lookup && (kFlags & kShiftedKey);
+    static constexpr bool movesDown = lookup && (kFlags & kMovesDown);
+    static constexpr bool roundedUp = kKind == Correction::RoundedUp;
+};
 
 // The product of 16-bit lanes that hold one byte value each; v << shift fits
 // 16 bits, and a factor above 1 is capped at 255.
@@ -102,17 +106,17 @@ inline typename T::V roundedUp(typename T::V in, const Constants<T>& c) {
 // All ones in each byte of `v` that is the value its key names, else 0. A
 // shifted key shifts the lanes `v` holds its values in, 16 or 32 bits wide:
 // the bits that come in from the next byte are masked off with the rest.
-template <typename T, int kPatches, bool kLanes32>
+template <typename T, typename F, bool kLanes32>
 inline typename T::V lookedUp(typename T::V v, const Constants<T>& c) {
     auto key = v;
-    if constexpr (shiftedKey(kPatches)) {
+    if constexpr (F::shiftedKey) {
         key = kLanes32 ? T::shiftRightSame32(v, c.lookupCount)
                        : T::shiftRightSame16(v, c.lookupCount);
     }
     return T::eq8(v, T::tableLookupBytesOr0(c.lookupValue, T::and_(key, c.nibble)));
 }
 
-template <typename T, int kPatches, bool kScaleUp>
+template <typename T, typename F, bool kScaleUp>
 inline typename T::V fadeColour(typename T::V in, const Constants<T>& c) {
     // Even and odd bytes in 16-bit lanes: no shuffle, and every product fits
     // its byte again. Below 1 the odd colour byte is multiplied where it
@@ -128,17 +132,17 @@ inline typename T::V fadeColour(typename T::V in, const Constants<T>& c) {
         out = T::or_(even, T::and_(odd, c.oddColour));
     }
     // Alpha is 0 here, and the deltas leave it so.
-    if constexpr (kPatches > 0) {
+    if constexpr (F::patches > 0) {
         auto hit = T::eq8(in, c.value[0]);
-        for (int p = 1; p < kPatches; ++p) hit = T::or_(hit, T::eq8(in, c.value[p]));
+        for (int p = 1; p < F::patches; ++p) hit = T::or_(hit, T::eq8(in, c.value[p]));
         out = T::add8(out, T::and_(hit, c.delta));
     }
-    if constexpr (isLookup(kPatches)) {
-        const auto hit = lookedUp<T, kPatches, false>(in, c);
+    if constexpr (F::lookup) {
+        const auto hit = lookedUp<T, F, false>(in, c);
         // Without the blend, hits on alpha must not reach its zero.
         if constexpr (!T::kBlend) {
             out = T::add8(out, T::and_(hit, c.delta));
-        } else if constexpr (movesDown(kPatches)) {
+        } else if constexpr (F::movesDown) {
             out = T::add8(out, hit);
         } else {
             out = T::sub8(out, hit);
@@ -148,10 +152,10 @@ inline typename T::V fadeColour(typename T::V in, const Constants<T>& c) {
     // a blend where it is one instruction, else into the zero alpha, which the
     // set must then leave alone.
     if constexpr (T::kBlend) {
-        if constexpr (kPatches == kRoundedUp) out = T::sub8(out, roundedUp<T>(in, c));
+        if constexpr (F::roundedUp) out = T::sub8(out, roundedUp<T>(in, c));
         return T::ifThenElse(c.keep, in, out);
     } else {
-        if constexpr (kPatches == kRoundedUp) {
+        if constexpr (F::roundedUp) {
             out = T::sub8(out, T::andNot(c.keep, roundedUp<T>(in, c)));
         }
         return T::orAnd(out, in, c.keep);
@@ -160,30 +164,30 @@ inline typename T::V fadeColour(typename T::V in, const Constants<T>& c) {
 
 // Alpha alone: one byte a pixel, so it is worked on in 32-bit lanes, a
 // quarter of the multiplications. The lane's upper half is zero throughout.
-template <typename T, int kPatches, bool kScaleUp>
+template <typename T, typename F, bool kScaleUp>
 inline typename T::V fadeAlpha(typename T::V in, const Constants<T>& c) {
     const auto a = T::shiftRight32By24(in);
     auto out = product<T, kScaleUp>(a, c);
-    if constexpr (kPatches > 0) {
+    if constexpr (F::patches > 0) {
         auto hit = T::eq32(a, c.value32[0]);
-        for (int p = 1; p < kPatches; ++p) hit = T::or_(hit, T::eq32(a, c.value32[p]));
+        for (int p = 1; p < F::patches; ++p) hit = T::or_(hit, T::eq32(a, c.value32[p]));
         out = T::add32(out, T::and_(hit, c.delta32));
     }
     // The lane's upper bytes hold 0, which key 0 never names, so a hit is
     // 255 in its lane: -1 or +1 in the low byte that survives.
-    if constexpr (isLookup(kPatches)) {
-        const auto hit = lookedUp<T, kPatches, true>(a, c);
-        out = movesDown(kPatches) ? T::add32(out, hit) : T::sub32(out, hit);
+    if constexpr (F::lookup) {
+        const auto hit = lookedUp<T, F, true>(a, c);
+        out = F::movesDown ? T::add32(out, hit) : T::sub32(out, hit);
     }
     // Only the low byte of the lane survives the shift: deltas wrap as bytes do.
     out = T::or_(T::and_(in, c.keep), T::shiftLeft32By24(out));
-    if constexpr (kPatches == kRoundedUp) {
+    if constexpr (F::roundedUp) {
         out = T::sub8(out, T::andNot(c.keep, roundedUp<T>(in, c)));
     }
     return out;
 }
 
-template <typename T, int kPatches, bool kScaleUp, bool kAlpha, bool kStream>
+template <typename T, typename F, bool kScaleUp, bool kAlpha, bool kStream>
 std::size_t fadeVectors(const Constants<T>& shared, const std::uint8_t* src, std::uint8_t* dst,
                         std::size_t bytes) {
     // A copy no store can alias, so that the constants stay in registers.
@@ -191,8 +195,8 @@ std::size_t fadeVectors(const Constants<T>& shared, const std::uint8_t* src, std
     std::size_t i = 0;
     for (; i + T::kBytes <= bytes; i += T::kBytes) {
         const auto in = T::loadU(src + i);
-        const auto out = kAlpha ? fadeAlpha<T, kPatches, kScaleUp>(in, c)
-                                : fadeColour<T, kPatches, kScaleUp>(in, c);
+        const auto out =
+            kAlpha ? fadeAlpha<T, F, kScaleUp>(in, c) : fadeColour<T, F, kScaleUp>(in, c);
         if (kStream) {
             T::stream(dst + i, out);
         } else {
@@ -202,15 +206,15 @@ std::size_t fadeVectors(const Constants<T>& shared, const std::uint8_t* src, std
     return i;
 }
 
-template <typename T, int kPatches, bool kStream>
+template <typename T, typename F, bool kStream>
 std::size_t dispatchMode(const Constants<T>& c, const FadePlan& plan, const std::uint8_t* src,
                          std::uint8_t* dst, std::size_t bytes) {
     if (plan.shift == 0) {
-        return plan.alphaOnly ? fadeVectors<T, kPatches, false, true, kStream>(c, src, dst, bytes)
-                              : fadeVectors<T, kPatches, false, false, kStream>(c, src, dst, bytes);
+        return plan.alphaOnly ? fadeVectors<T, F, false, true, kStream>(c, src, dst, bytes)
+                              : fadeVectors<T, F, false, false, kStream>(c, src, dst, bytes);
     }
-    return plan.alphaOnly ? fadeVectors<T, kPatches, true, true, kStream>(c, src, dst, bytes)
-                          : fadeVectors<T, kPatches, true, false, kStream>(c, src, dst, bytes);
+    return plan.alphaOnly ? fadeVectors<T, F, true, true, kStream>(c, src, dst, bytes)
+                          : fadeVectors<T, F, true, false, kStream>(c, src, dst, bytes);
 }
 
 // The loop of a patched plan's count.
@@ -219,7 +223,8 @@ std::size_t dispatchPatches(const Constants<T>& c, const FadePlan& plan, const s
                             std::uint8_t* dst, std::size_t bytes) {
     if constexpr (kPatches <= FadePlan::kMaxPatches) {
         if (plan.patches == kPatches) {
-            return dispatchMode<T, kPatches, kStream>(c, plan, src, dst, bytes);
+            return dispatchMode<T, Fix<Correction::Patches, kPatches>, kStream>(c, plan, src, dst,
+                                                                                bytes);
         }
         return dispatchPatches<T, kStream, kPatches + 1>(c, plan, src, dst, bytes);
     }
@@ -227,13 +232,14 @@ std::size_t dispatchPatches(const Constants<T>& c, const FadePlan& plan, const s
 }
 
 // The loop of a looked-up plan's delta.
-template <typename T, bool kStream, bool kShifted>
+template <typename T, bool kStream, unsigned kKey>
 std::size_t dispatchLookup(const Constants<T>& c, const FadePlan& plan, const std::uint8_t* src,
                            std::uint8_t* dst, std::size_t bytes) {
     if (plan.delta < 0) {
-        return dispatchMode<T, lookupCorrection(kShifted, true), kStream>(c, plan, src, dst, bytes);
+        return dispatchMode<T, Fix<Correction::Lookup, 0, kKey | kMovesDown>, kStream>(c, plan, src,
+                                                                                       dst, bytes);
     }
-    return dispatchMode<T, lookupCorrection(kShifted, false), kStream>(c, plan, src, dst, bytes);
+    return dispatchMode<T, Fix<Correction::Lookup, 0, kKey>, kStream>(c, plan, src, dst, bytes);
 }
 
 // The loop of this plan's kind; 0 bytes done for a kind this level has no
@@ -243,19 +249,19 @@ std::size_t dispatch(const Constants<T>& c, const FadePlan& plan, const std::uin
                      std::uint8_t* dst, std::size_t bytes) {
     switch (plan.kind) {
     case PlanKind::Scale:
-        return dispatchMode<T, 0, kStream>(c, plan, src, dst, bytes);
+        return dispatchMode<T, Fix<Correction::None>, kStream>(c, plan, src, dst, bytes);
     case PlanKind::ScalePatched:
         return dispatchPatches<T, kStream>(c, plan, src, dst, bytes);
     case PlanKind::ScaleLookupPatched:
         if constexpr (T::kLookup) {
             return plan.lookupShift > 0
-                       ? dispatchLookup<T, kStream, true>(c, plan, src, dst, bytes)
-                       : dispatchLookup<T, kStream, false>(c, plan, src, dst, bytes);
+                       ? dispatchLookup<T, kStream, kShiftedKey>(c, plan, src, dst, bytes)
+                       : dispatchLookup<T, kStream, 0>(c, plan, src, dst, bytes);
         }
         break;
     case PlanKind::ScaleRoundedUp:
         if constexpr (T::kLookup)
-            return dispatchMode<T, kRoundedUp, kStream>(c, plan, src, dst, bytes);
+            return dispatchMode<T, Fix<Correction::RoundedUp>, kStream>(c, plan, src, dst, bytes);
         break;
     case PlanKind::Copy:
     case PlanKind::Table:

@@ -1,6 +1,7 @@
 #include "core/kernels/yuv_plan.h"
 
 #include "core/fade_math.h"
+#include "core/kernels/levels.h"
 
 namespace veilwash {
 namespace {
@@ -13,9 +14,9 @@ void planVector(YuvPlan& plan, double factor) {
     }
     // The product alone, or with patches: the two kinds this kernel has.
     bool exact = false;
-    FadePlan magnitudes = makePlanOfKind(factor, false, PlanKind::Scale, exact);
+    FadePlan magnitudes = makePlanOfKind(factor, false, PlanKind::Scale, Simd::None, exact);
     if (!exact) {
-        magnitudes = makePlanOfKind(factor, false, PlanKind::ScalePatched, exact);
+        magnitudes = makePlanOfKind(factor, false, PlanKind::ScalePatched, Simd::None, exact);
     }
     if (!exact || magnitudes.shift != 0) {
         return;
@@ -56,7 +57,7 @@ std::uint8_t yuvVectorFormula(const YuvPlan& plan, Sample kind, std::uint8_t val
     return static_cast<std::uint8_t>(moved < 0 ? 0 : (moved > 255 ? 255 : moved));
 }
 
-YuvPlan makeYuvPlan(double factor, YuvRange range, bool alphaOnly) {
+YuvPlan makeYuvPlan(double factor, YuvRange range, bool alphaOnly, Simd simd) {
     YuvPlan plan{};
     plan.black[static_cast<int>(Sample::Luma)] = lumaBlack(range);
     plan.black[static_cast<int>(Sample::Chroma)] = kChromaBlack;
@@ -78,6 +79,9 @@ YuvPlan makeYuvPlan(double factor, YuvRange range, bool alphaOnly) {
         plan.copy[kind] = identity;
     }
     planVector(plan, factor);
+    const Level& level = levelOf(simd);
+    plan.level = level.id;
+    plan.kernel = plan.vector && level.yuvVector ? level.yuvVector : level.yuvTable;
     return plan;
 }
 

@@ -2,6 +2,7 @@
 // Built once per frame from the exact formulas.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/kernels/plan.h"
@@ -27,7 +28,16 @@ constexpr SampleOrder kYuyv{2, {Sample::Luma, Sample::Chroma}};
 constexpr SampleOrder kUyvy{2, {Sample::Chroma, Sample::Luma}};
 constexpr SampleOrder kAyuv{4, {Sample::Alpha, Sample::Luma, Sample::Chroma, Sample::Chroma}};
 
+struct YuvPlan;
+// `bytes` bytes of one row, its samples of the kinds the order gives from
+// the row's first byte, faded as the plan says.
+using YuvRowKernel = void (*)(const YuvPlan& plan, SampleOrder order, const std::uint8_t* src,
+                              std::uint8_t* dst, std::size_t bytes);
+
 struct YuvPlan {
+    // The level the plan was made for, and its kernel there.
+    Simd level;
+    YuvRowKernel kernel;
     // The answer for every sample value: the exact formula, nothing else.
     std::uint8_t table[kSampleKinds][256];
     // That kind's table is the identity.
@@ -54,7 +64,7 @@ struct YuvPlan {
 std::uint8_t yuvVectorFormula(const YuvPlan& plan, Sample kind, std::uint8_t value);
 
 // A colour fade moves luma and chroma and keeps alpha; an alpha fade scales
-// alpha alone.
-YuvPlan makeYuvPlan(double factor, YuvRange range, bool alphaOnly);
+// alpha alone. The kernel is the level's fastest that is exact for the plan.
+YuvPlan makeYuvPlan(double factor, YuvRange range, bool alphaOnly, Simd simd);
 
 }  // namespace veilwash

@@ -1,17 +1,13 @@
-// YUV row kernels: `bytes` bytes of one row, its samples of the kinds the
-// order gives from the row's first byte, faded as the plan says.
+// YUV row kernels (YuvRowKernel, yuv_plan.h), one family per level;
+// levels.h names which each level runs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "core/kernels/cpu.h"
 #include "core/kernels/yuv_plan.h"
 
 namespace veilwash {
-
-using YuvRowKernel = void (*)(const YuvPlan& plan, SampleOrder order, const std::uint8_t* src,
-                              std::uint8_t* dst, std::size_t bytes);
 
 // Any plan and order, sample by sample through the tables.
 void fadeYuvRowTable(const YuvPlan& plan, SampleOrder order, const std::uint8_t* src,
@@ -23,7 +19,9 @@ void fadeYuvRowSse2(const YuvPlan& plan, SampleOrder order, const std::uint8_t* 
 void fadeYuvRowAvx2(const YuvPlan& plan, SampleOrder order, const std::uint8_t* src,
                     std::uint8_t* dst, std::size_t bytes);
 
-// The fastest kernel that is exact for the plan on this processor.
-YuvRowKernel chooseYuvKernel(const YuvPlan& plan, SampleOrder order, Simd simd);
+// Any plan and order: each kind of sample as one 256-entry lookup of its
+// table, tail included.
+void fadeYuvRowAvx512(const YuvPlan& plan, SampleOrder order, const std::uint8_t* src,
+                      std::uint8_t* dst, std::size_t bytes);
 
 }  // namespace veilwash

@@ -1,4 +1,4 @@
-// The baseline YUV kernel, for every processor, and the choice of kernel.
+// The baseline YUV kernel, for every processor.
 #include "core/kernels/yuv_rows.h"
 
 namespace veilwash {
@@ -31,17 +31,6 @@ void fadeYuvRowTable(const YuvPlan& plan, SampleOrder order, const std::uint8_t*
         lookUp<4>(plan, order, src, dst, bytes);
         break;
     }
-}
-
-YuvRowKernel chooseYuvKernel(const YuvPlan& plan, SampleOrder, Simd simd) {
-#if VEILWASH_X86
-    if (plan.vector && simd == Simd::Avx2) return fadeYuvRowAvx2;
-    if (plan.vector && simd != Simd::None) return fadeYuvRowSse2;
-#else
-    (void)plan;
-    (void)simd;
-#endif
-    return fadeYuvRowTable;
 }
 
 }  // namespace veilwash
