@@ -11,7 +11,7 @@
 namespace vwbench {
 
 class MedianReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -37,7 +37,7 @@ public:
         return it == counters_.end() ? 0.0 : it->second;
     }
 
-private:
+  private:
     std::map<std::string, double> medians_;
     std::map<std::string, double> counters_;
 };

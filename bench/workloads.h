@@ -17,11 +17,11 @@ struct Size {
     const char* name;
     std::int32_t width, height;
 };
-inline const Size kSizes[] = {{"640x480", 640, 480}, {"1920x1080", 1920, 1080},
-                              {"3840x2160", 3840, 2160}};
+inline const Size kSizes[] = {
+    {"640x480", 640, 480}, {"1920x1080", 1920, 1080}, {"3840x2160", 3840, 2160}};
 // Factor 1 is also timed at 8K, where a plain copy falls furthest behind.
-inline const Size kCopySizes[] = {{"1920x1080", 1920, 1080}, {"3840x2160", 3840, 2160},
-                                  {"7680x4320", 7680, 4320}};
+inline const Size kCopySizes[] = {
+    {"1920x1080", 1920, 1080}, {"3840x2160", 3840, 2160}, {"7680x4320", 7680, 4320}};
 
 // A frame at one factor, set through the duration and the time, instead of
 // the walk through a fade. The module reuses the plan of an equal factor.
@@ -79,7 +79,7 @@ const char* workName(Work w);
 
 // One frame size and mode, set up once; run() does one frame of the work.
 class Workload {
-public:
+  public:
     Workload(const Size& size, bool alpha, const Fixed* fixed = nullptr);
     // Work::Module runs the case's plan through the core at its level.
     explicit Workload(const CoreCase& core);
@@ -96,7 +96,7 @@ public:
     Pair runPaired();
     std::size_t frameBytes() const { return input_.size(); }
 
-private:
+  private:
     const vwtest::Api& api_;
     InfoStore* store_ = nullptr;
     std::int32_t width_, height_;
@@ -105,7 +105,7 @@ private:
     const CoreCase* core_ = nullptr;
     std::vector<std::uint8_t> input_, output_;
     unsigned char* frame_ = nullptr;  // the module's last frame
-    int frameIndex_ = 0;  // walks a 2 s fade at 25 fps, both ends included
+    int frameIndex_ = 0;              // walks a 2 s fade at 25 fps, both ends included
 };
 
 }  // namespace vwbench

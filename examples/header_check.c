@@ -22,7 +22,7 @@ int veilwash_header_check(void) {
                      mfilter_close,         mfilter_endReadFrame,     mfilter_nextFrame,
                      mfilter_getInputCount, mfilter_getLastError,     mfilter_setParam,
                      mfilter_setInputImage, mfilter_beginReadFrame};
-    InfoStore *store = 0;
+    InfoStore* store = 0;
     (void)store;
     return (entryPoints.initInfoStore != 0) + VEILWASH_OK + VEILWASH_REFUSED +
            VEILWASH_ERROR_TEXT_SIZE;

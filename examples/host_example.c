@@ -27,7 +27,7 @@ int main(void) {
     unsigned char image[2 * 2 * 4];
     for (int i = 0; i < (int)sizeof image; ++i) image[i] = 200;
 
-    InfoStore *vw = NULL;
+    InfoStore* vw = NULL;
     if (mfilter_initInfoStore(&vw) != VEILWASH_OK) return 1;
     mfilter_setParam(vw, "width", "2");
     mfilter_setParam(vw, "height", "2");
@@ -38,7 +38,7 @@ int main(void) {
         return 1;
     }
     for (int i = 0; i <= 4; ++i) {
-        unsigned char *frame;
+        unsigned char* frame;
         int32_t stride;
         if (mfilter_beginReadFrame(vw, i * 0.5, &frame, &stride) != VEILWASH_OK) {
             fprintf(stderr, "%s\n", mfilter_getLastError(vw));

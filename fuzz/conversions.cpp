@@ -36,8 +36,13 @@ struct Snapshot {
     char lastError[kErrorTextSize];
 
     explicit Snapshot(const InfoStore& s)
-        : inputPixels(s.inputPixels), frameBuffer(s.frameBuffer), duration(bits(s.duration)),
-          inputStride(s.inputStride), width(s.width), height(s.height), fadein(s.fadein),
+        : inputPixels(s.inputPixels),
+          frameBuffer(s.frameBuffer),
+          duration(bits(s.duration)),
+          inputStride(s.inputStride),
+          width(s.width),
+          height(s.height),
+          fadein(s.fadein),
           alphafade(s.alphafade) {
         std::memcpy(lastError, s.lastError, sizeof lastError);
     }
@@ -51,20 +56,24 @@ struct Snapshot {
 
 // What the record must hold after setParam(name, value).
 Snapshot expected(Snapshot s, const std::string& name, const char* value) {
-    if (name == "fadein") s.fadein = vwfuzz::flagOracle(value);
-    else if (name == "alphafade") s.alphafade = vwfuzz::flagOracle(value);
-    else if (name == "duration") s.duration = bits(vwfuzz::durationOracle(value));
-    else if (name == "width") s.width = vwfuzz::sizeOracle(value);
-    else if (name == "height") s.height = vwfuzz::sizeOracle(value);
+    if (name == "fadein")
+        s.fadein = vwfuzz::flagOracle(value);
+    else if (name == "alphafade")
+        s.alphafade = vwfuzz::flagOracle(value);
+    else if (name == "duration")
+        s.duration = bits(vwfuzz::durationOracle(value));
+    else if (name == "width")
+        s.width = vwfuzz::sizeOracle(value);
+    else if (name == "height")
+        s.height = vwfuzz::sizeOracle(value);
     return s;
 }
 
-void setAndCheck(InfoStore* store, const char* name, const char* value,
-                 const std::string& input) {
+void setAndCheck(InfoStore* store, const char* name, const char* value, const std::string& input) {
     const Snapshot before(*store);
     if (mfilter_setParam(store, name, value) != 0) fail("setParam did not return 0", input);
-    const Snapshot want = name != nullptr && value != nullptr ? expected(before, name, value)
-                                                              : before;
+    const Snapshot want =
+        name != nullptr && value != nullptr ? expected(before, name, value) : before;
     if (!(Snapshot(*store) == want)) {
         std::fprintf(stderr, "name \"%s\": duration %.17g, oracle %.17g\n",
                      name != nullptr ? name : "(null)", store->duration,

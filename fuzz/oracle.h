@@ -65,8 +65,6 @@ inline std::int32_t sizeOracle(const char* p) {
     return static_cast<std::int32_t>(value);
 }
 
-inline std::uint8_t flagOracle(const char* text) {
-    return std::string(text) == "true" ? 1 : 0;
-}
+inline std::uint8_t flagOracle(const char* text) { return std::string(text) == "true" ? 1 : 0; }
 
 }  // namespace vwfuzz

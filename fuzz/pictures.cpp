@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes through veilwash-render's whole decoding
 // path (libpng and libjpeg-turbo reading from a stream, the size checks)
-// and onto a contact sheet tile, at full size and scaled. A refusal is an answer; a crash, a sanitizer
-// report or a leak is not.
+// and onto a contact sheet tile, at full size and scaled. A refusal is an answer; a crash, a
+// sanitizer report or a leak is not.
 #include <cstddef>
 #include <cstdint>
 #include <new>

@@ -96,12 +96,17 @@ struct Instance {
 
 std::int32_t pickSize(FuzzedDataProvider& in) {
     switch (in.ConsumeIntegralInRange(0, 9)) {
-        case 0: return -in.ConsumeIntegralInRange<std::int32_t>(1, 3);
-        case 1: return in.PickValueInArray<std::int32_t>(
-                    {INT32_MIN, INT32_MAX, 1 << 15, 46341, 1 << 16, 1 << 29, 536870912 + 1, 20000});
-        case 2: return in.ConsumeIntegral<std::int32_t>();
-        case 3: return in.ConsumeIntegralInRange<std::int32_t>(0, 70);
-        default: return in.ConsumeIntegralInRange<std::int32_t>(0, 5);
+    case 0:
+        return -in.ConsumeIntegralInRange<std::int32_t>(1, 3);
+    case 1:
+        return in.PickValueInArray<std::int32_t>(
+            {INT32_MIN, INT32_MAX, 1 << 15, 46341, 1 << 16, 1 << 29, 536870912 + 1, 20000});
+    case 2:
+        return in.ConsumeIntegral<std::int32_t>();
+    case 3:
+        return in.ConsumeIntegralInRange<std::int32_t>(0, 70);
+    default:
+        return in.ConsumeIntegralInRange<std::int32_t>(0, 5);
     }
 }
 
@@ -109,13 +114,20 @@ std::int32_t pickStride(FuzzedDataProvider& in, std::int32_t width) {
     const std::int32_t row = width >= 0 && width < (1 << 28) ? width * 4 : 0;
     const std::int32_t pad = in.ConsumeIntegralInRange<std::int32_t>(1, 67);
     switch (in.ConsumeIntegralInRange(0, 7)) {
-        case 0: return row + pad;
-        case 1: return 0;
-        case 2: return -row;
-        case 3: return -row - pad;
-        case 4: return row > 0 ? in.ConsumeIntegralInRange<std::int32_t>(1, row) : 1;  // overlap
-        case 5: return in.ConsumeIntegral<std::int32_t>();
-        default: return row;
+    case 0:
+        return row + pad;
+    case 1:
+        return 0;
+    case 2:
+        return -row;
+    case 3:
+        return -row - pad;
+    case 4:
+        return row > 0 ? in.ConsumeIntegralInRange<std::int32_t>(1, row) : 1;  // overlap
+    case 5:
+        return in.ConsumeIntegral<std::int32_t>();
+    default:
+        return row;
     }
 }
 
@@ -123,15 +135,16 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 double pickDouble(FuzzedDataProvider& in) {
     switch (in.ConsumeIntegralInRange(0, 5)) {
-        case 0: {
-            std::uint64_t b = in.ConsumeIntegral<std::uint64_t>();
-            double d;
-            std::memcpy(&d, &b, sizeof d);
-            return d;
-        }
-        case 1: return in.PickValueInArray<double>(
-                    {0.0, -0.0, 1.0, -1.0, 2.0, 1e308, 1e-310, kInf, -kInf});
-        default: return in.ConsumeIntegralInRange(-40, 80) / 16.0;
+    case 0: {
+        std::uint64_t b = in.ConsumeIntegral<std::uint64_t>();
+        double d;
+        std::memcpy(&d, &b, sizeof d);
+        return d;
+    }
+    case 1:
+        return in.PickValueInArray<double>({0.0, -0.0, 1.0, -1.0, 2.0, 1e308, 1e-310, kInf, -kInf});
+    default:
+        return in.ConsumeIntegralInRange(-40, 80) / 16.0;
     }
 }
 
@@ -149,7 +162,7 @@ std::string pickValue(FuzzedDataProvider& in, const char* key) {
 }
 
 class Run {
-public:
+  public:
     explicit Run(FuzzedDataProvider& in) : in_(in) {}
     ~Run() {
         for (Instance& i : live_) mfilter_releaseInfoStore(i.handle);
@@ -157,21 +170,43 @@ public:
 
     void step() {
         switch (in_.ConsumeIntegralInRange(0, 10)) {
-            case 0: create(); break;
-            case 1: release(); break;
-            case 2: noOp(mfilter_open); break;
-            case 3: noOp(mfilter_endReadFrame); break;
-            case 4: noOp(mfilter_nextFrame); break;
-            case 5: check(mfilter_getInputCount(anyHandle()) == 1, "input count"); break;
-            case 6: close(); break;
-            case 7: setParam(); break;
-            case 8: bind(); break;
-            case 9: render(); break;
-            default: if (Instance* i = pick()) expectError(*i); break;
+        case 0:
+            create();
+            break;
+        case 1:
+            release();
+            break;
+        case 2:
+            noOp(mfilter_open);
+            break;
+        case 3:
+            noOp(mfilter_endReadFrame);
+            break;
+        case 4:
+            noOp(mfilter_nextFrame);
+            break;
+        case 5:
+            check(mfilter_getInputCount(anyHandle()) == 1, "input count");
+            break;
+        case 6:
+            close();
+            break;
+        case 7:
+            setParam();
+            break;
+        case 8:
+            bind();
+            break;
+        case 9:
+            render();
+            break;
+        default:
+            if (Instance* i = pick()) expectError(*i);
+            break;
         }
     }
 
-private:
+  private:
     Instance* pick() {
         if (live_.empty()) return nullptr;
         return &live_[in_.ConsumeIntegralInRange<std::size_t>(0, live_.size() - 1)];
@@ -249,9 +284,12 @@ private:
         const std::uint8_t* pixels = null ? nullptr : image->rowZero;
 
         std::int32_t want = 0;
-        if (index != 0) want = refused(*i, kBadIndex);
-        else if (h != i->height || w != i->width) want = refused(*i, kOtherDimensions);
-        else if (pixels == nullptr) want = refused(*i, kNullImage);
+        if (index != 0)
+            want = refused(*i, kBadIndex);
+        else if (h != i->height || w != i->width)
+            want = refused(*i, kOtherDimensions);
+        else if (pixels == nullptr)
+            want = refused(*i, kNullImage);
         const std::int32_t got =
             mfilter_setInputImage(i->handle, index, pickDouble(in_), w, h, pixels, stride);
         check(got == want, "setInputImage status", std::to_string(got));
@@ -266,9 +304,12 @@ private:
         const std::int64_t w = i->width, h = i->height;
         const bool replace = !i->hasBuffer || i->bufferWidth != w || i->bufferHeight != h;
         std::int32_t want = 0;
-        if (!i->bound) want = refused(*i, kNotBound);
-        else if (w < 0 || h < 0) want = refused(*i, kNegativeSize);
-        else if (w != i->bound->width || h != i->bound->height) want = refused(*i, kSizeChanged);
+        if (!i->bound)
+            want = refused(*i, kNotBound);
+        else if (w < 0 || h < 0)
+            want = refused(*i, kNegativeSize);
+        else if (w != i->bound->width || h != i->bound->height)
+            want = refused(*i, kSizeChanged);
         else if (replace && (w * h >= (std::int64_t{1} << 30) || w * 4 > INT32_MAX))
             want = refused(*i, kNoFrameBuffer);
         else if (!i->bound->readable || (replace && w * h * 4 > kMaxBytes) || h > kMaxRows)

@@ -13,12 +13,12 @@ extern "C" {
 #include <cstdint>
 #include <string>
 
-#include "core/text_numbers.h"
 #include "core/fade_image.h"
 #include "core/fade_math.h"
 #include "core/fp_guard.h"
 #include "core/kernels/cpu.h"
 #include "core/kernels/plan.h"
+#include "core/text_numbers.h"
 #include "veilwash.h"
 
 namespace {

@@ -19,14 +19,20 @@ const Format kFormats[] = {
     {GST_VIDEO_FORMAT_BGRA, true, true, 1, {{0, 0, kLumaPlane}}},
     {GST_VIDEO_FORMAT_RGBx, true, false, 1, {{0, 0, kLumaPlane}}},
     {GST_VIDEO_FORMAT_BGRx, true, false, 1, {{0, 0, kLumaPlane}}},
-    {GST_VIDEO_FORMAT_I420, false, false, 3,
+    {GST_VIDEO_FORMAT_I420,
+     false,
+     false,
+     3,
      {{0, 0, kLumaPlane}, {1, 1, kChromaPlane}, {2, 2, kChromaPlane}}},
     // Y, then U and V interleaved.
     {GST_VIDEO_FORMAT_NV12, false, false, 2, {{0, 0, kLumaPlane}, {1, 1, kChromaPlane}}},
     {GST_VIDEO_FORMAT_YUY2, false, false, 1, {{0, 1, kYuyv}}},
     {GST_VIDEO_FORMAT_UYVY, false, false, 1, {{0, 1, kUyvy}}},
     {GST_VIDEO_FORMAT_AYUV, false, true, 1, {{0, 0, kAyuv}}},
-    {GST_VIDEO_FORMAT_A420, false, true, 4,
+    {GST_VIDEO_FORMAT_A420,
+     false,
+     true,
+     4,
      {{0, 0, kLumaPlane}, {1, 1, kChromaPlane}, {2, 2, kChromaPlane}, {3, 3, kAlphaPlane}}},
 };
 

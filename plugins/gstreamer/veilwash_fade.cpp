@@ -235,7 +235,8 @@ GstFlowReturn transformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
     }
     vwgst::SlicePool* threads = pool(vw);
     // Several slices a thread, so that one woken late takes fewer.
-    std::int64_t slices = threads == nullptr ? 1 : std::int64_t{threads->threads()} * kSlicesPerThread;
+    std::int64_t slices =
+        threads == nullptr ? 1 : std::int64_t{threads->threads()} * kSlicesPerThread;
     if (slices > rows.mostRows) {
         slices = rows.mostRows;
     }

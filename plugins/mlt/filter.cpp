@@ -74,7 +74,7 @@ int getImage(mlt_frame frame, std::uint8_t** image, mlt_image_format* format, in
     mlt_properties clip = mlt_frame_get_unique_properties(frame, MLT_FILTER_SERVICE(filter));
     FrameFadeSettings settings{};
     settings.factor = clipFactor(properties, {mlt_properties_get_double(clip, "clip_time"),
-                                            mlt_properties_get_double(clip, "clip_length")});
+                                              mlt_properties_get_double(clip, "clip_length")});
     settings.alphaOnly = mlt_properties_get_int(properties, "alphafade") != 0;
     settings.threads = mlt_properties_get_int(properties, "threads");
     // Factor 1 keeps every byte: the frame goes on as it came.

@@ -5,9 +5,9 @@
 #include <new>
 
 #include "config/parameters.h"
+#include "core/kernels/cpu.h"
 #include "fade/binding.h"
 #include "fade/frame_buffer.h"
-#include "core/kernels/cpu.h"
 #include "fade/render.h"
 #include "interface/export.h"
 #include "interface/info_store.h"

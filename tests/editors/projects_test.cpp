@@ -21,8 +21,8 @@
 #include "support/process.h"
 
 using namespace vwfrei0r;
-using vwtest::ModuleParams;
 using vwtest::Image;
+using vwtest::ModuleParams;
 
 namespace {
 
@@ -54,11 +54,11 @@ std::vector<std::uint8_t> heldFrame(const vwtest::Image& image, const Setting& s
 
 // One clip on the timeline, as the plug-in sees it.
 struct Clip {
-    bool picture;      // else the video, from its frame `in`
-    int in;            // the first source frame shown
-    int frames;        // how many are shown
-    Setting setting;   // the effect's parameters as the project holds them
-    int timeOrigin;    // the plug-in's time for the clip's first frame, in frames
+    bool picture;     // else the video, from its frame `in`
+    int in;           // the first source frame shown
+    int frames;       // how many are shown
+    Setting setting;  // the effect's parameters as the project holds them
+    int timeOrigin;   // the plug-in's time for the clip's first frame, in frames
 };
 
 struct ProjectCase {
@@ -130,7 +130,7 @@ Image picture() {
 }
 
 class EditorProjects : public testing::TestWithParam<ProjectCase> {
-protected:
+  protected:
     void SetUp() override {
         work_ = VEILWASH_FREI0R_WORK "/projects/" + std::string(GetParam().name);
         std::filesystem::remove_all(work_);
@@ -153,10 +153,21 @@ protected:
     }
 
     void convert(const std::string& in, const std::string& out, std::vector<std::string> tail) {
-        std::vector<std::string> args = {"-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                                         "-f", "rawvideo", "-pix_fmt", "rgba", "-video_size",
+        std::vector<std::string> args = {"-nostdin",
+                                         "-hide_banner",
+                                         "-loglevel",
+                                         "error",
+                                         "-y",
+                                         "-f",
+                                         "rawvideo",
+                                         "-pix_fmt",
+                                         "rgba",
+                                         "-video_size",
                                          std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                                         "-framerate", "25", "-i", work_ + "/" + in};
+                                         "-framerate",
+                                         "25",
+                                         "-i",
+                                         work_ + "/" + in};
         args.insert(args.end(), tail.begin(), tail.end());
         args.push_back(work_ + "/" + out);
         run(VEILWASH_FFMPEG, args);
@@ -172,8 +183,8 @@ protected:
         const std::string folder = VEILWASH_FREI0R_WORK "/projects/locale";
         std::filesystem::create_directories(folder);
         const vwtest::Outcome made = vwtest::runProgram(
-            VEILWASH_LOCALEDEF, {"-c", "-i", "de_DE", "-f", "UTF-8", folder + "/de_DE.UTF-8"},
-            "", work_ + "/localedef");
+            VEILWASH_LOCALEDEF, {"-c", "-i", "de_DE", "-f", "UTF-8", folder + "/de_DE.UTF-8"}, "",
+            work_ + "/localedef");
         ASSERT_LE(made.status, 1) << made.err;  // 1: made, with warnings
         ASSERT_EQ(setenv("LOCPATH", folder.c_str(), 1), 0);
         ASSERT_EQ(setenv("LC_ALL", "de_DE.UTF-8", 1), 0);
@@ -211,9 +222,9 @@ TEST_P(EditorProjects, EveryFrameIsTheModulesAtTheEditorsTime) {
     int total = 0;
     for (const Clip& clip : c.clips) total += clip.frames;
     const std::string out = work_ + "/out.rgba";
-    run(VEILWASH_MELT, {"-silent", projectPath, "out=" + std::to_string(total - 1), "-consumer",
-                        "avformat:" + out, "f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgba",
-                        "real_time=0"});
+    run(VEILWASH_MELT,
+        {"-silent", projectPath, "out=" + std::to_string(total - 1), "-consumer", "avformat:" + out,
+         "f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgba", "real_time=0"});
     if (HasFatalFailure()) return;
 
     const std::string frames = slurp(out);
@@ -222,7 +233,8 @@ TEST_P(EditorProjects, EveryFrameIsTheModulesAtTheEditorsTime) {
     std::size_t k = 0;
     for (const Clip& clip : c.clips) {
         for (int i = 0; i < clip.frames; ++i, ++k) {
-            const auto* first = reinterpret_cast<const std::uint8_t*>(frames.data()) + k * frameBytes;
+            const auto* first =
+                reinterpret_cast<const std::uint8_t*>(frames.data()) + k * frameBytes;
             const std::vector<std::uint8_t> frame(first, first + frameBytes);
             const Image source = clip.picture ? picture() : videoFrame(clip.in + i);
             const double time = (clip.timeOrigin + i) / kFps;

@@ -161,8 +161,8 @@ TEST(PluginFloatingPoint, EveryHostModeGetsTheModulesFramesAndKeepsItsMode) {
     for (const Plugin& plugin : kPlugins) {
         std::vector<std::vector<std::uint8_t>> expected;
         for (const FrameCase& c : cases) {
-            expected.push_back(
-                vwtest::moduleFrame(image, {plugin.duration, c.fadein, c.alphafade}, plugin.time(c.k)));
+            expected.push_back(vwtest::moduleFrame(image, {plugin.duration, c.fadein, c.alphafade},
+                                                   plugin.time(c.k)));
             ASSERT_FALSE(expected.back().empty());
         }
         for (unsigned int rounding = 0; rounding < 4; ++rounding) {
@@ -175,10 +175,11 @@ TEST(PluginFloatingPoint, EveryHostModeGetsTheModulesFramesAndKeepsItsMode) {
                     _mm_setcsr(host);
                     const std::vector<std::uint8_t> out = plugin.render(rows, c, time);
                     const unsigned int after = _mm_getcsr();
-                    const std::vector<std::uint8_t> inHostMode = vwtest::fadedFrame(
-                        rows, {plugin.duration, c.fadein, c.alphafade}, time);
+                    const std::vector<std::uint8_t> inHostMode =
+                        vwtest::fadedFrame(rows, {plugin.duration, c.fadein, c.alphafade}, time);
                     _mm_setcsr(kDefault);
-                    EXPECT_EQ(after & ~kFlags, host) << plugin.name << ", mode " << std::hex << host;
+                    EXPECT_EQ(after & ~kFlags, host)
+                        << plugin.name << ", mode " << std::hex << host;
                     live += inHostMode != expected[i];
                     EXPECT_EQ(vwtest::firstDifference(out, expected[i], kWidth), "")
                         << plugin.name << ", mode " << std::hex << host << std::dec << ", frame "

@@ -59,40 +59,47 @@ const ClientCase kCases[] = {
      Client::FFmpeg,
      320,
      {"frei0r=veilwash:n|y|1000|400"},
-     {1000, false, true}, 400},
+     {1000, false, true},
+     400},
     // A width that is not a multiple of 32, padded for the filter and cropped after.
     {"FFmpegPaddedWidth",
      Client::FFmpeg,
      300,
      {"pad=w=ceil(iw/32)*32,frei0r=veilwash:y|n|2000|0,crop=300:48:0:0"},
-     {2000, true, false}, 0},
+     {2000, true, false},
+     0},
     {"MeltFadeIn",
      Client::Melt,
      320,
      {"fadein=1", "duration=2", "start=0.5"},
-     {2, true, false}, 0.5},
+     {2, true, false},
+     0.5},
     // melt reads a bool as a number: "true" is 0, a fade-out.
     {"MeltTrueReadsAsZero",
      Client::Melt,
      300,
      {"fadein=true", "alphafade=1", "duration=1.5"},
-     {1.5, false, true}, 0},
+     {1.5, false, true},
+     0},
     // Slices of each frame from many threads, on one instance a slice high.
     {"MeltSlices",
      Client::Melt,
      320,
      {"fadein=0", "duration=2", "start=0.3", "threads=0"},
-     {2, false, false}, 0.3},
+     {2, false, false},
+     0.3},
     {"GStreamerFadeIn",
      Client::GStreamer,
      320,
      {"fadein=true", "duration=2", "start=0.4"},
-     {2, true, false}, 0.4},
+     {2, true, false},
+     0.4},
     {"GStreamerAlphaFadeOut",
      Client::GStreamer,
      300,
      {"fadein=false", "alphafade=true", "duration=1"},
-     {1, false, true}, 0},
+     {1, false, true},
+     0},
 };
 
 void append(std::vector<std::string>& args, std::initializer_list<std::string> more) {
@@ -105,7 +112,7 @@ std::string slurp(const std::string& path) {
 }
 
 class Clients : public testing::TestWithParam<ClientCase> {
-protected:
+  protected:
     void SetUp() override {
         const ClientCase& c = GetParam();
         work_ = VEILWASH_FREI0R_WORK "/" + std::string(c.name);
@@ -134,8 +141,8 @@ protected:
     // The clip as FFmpeg reads it, to be followed by the output's options.
     std::vector<std::string> ffmpegInput() const {
         return {"-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                "-f", "rawvideo", "-pix_fmt", "rgba", "-video_size", size(),
-                "-framerate", "25", "-i", work_ + "/in.rgba"};
+                "-f",       "rawvideo",     "-pix_fmt",  "rgba",  "-video_size",
+                size(),     "-framerate",   "25",        "-i",    work_ + "/in.rgba"};
     }
 
     void runFFmpeg(const std::string& out) {
@@ -159,8 +166,8 @@ protected:
                                << "display_aspect_num=" << GetParam().width
                                << "\ndisplay_aspect_den=" << kHeight
                                << "\nframe_rate_num=25\nframe_rate_den=1\ncolorspace=709\n";
-        std::vector<std::string> args = {"-silent", "-profile", profile, work_ + "/in.nut",
-                                         "-filter", "frei0r.veilwash"};
+        std::vector<std::string> args = {"-silent",         "-profile", profile,
+                                         work_ + "/in.nut", "-filter",  "frei0r.veilwash"};
         args.insert(args.end(), GetParam().filter.begin(), GetParam().filter.end());
         // real_time=0: no frame is dropped to keep pace.
         append(args, {"-consumer", "avformat:" + out, "f=rawvideo", "vcodec=rawvideo",
@@ -171,11 +178,17 @@ protected:
     void runGStreamer(const std::string& out) {
         // A registry of its own, scanned afresh, beside no other run's.
         ASSERT_EQ(setenv("GST_REGISTRY", (work_ + "/registry.bin").c_str(), 1), 0);
-        std::vector<std::string> args = {"-q", "filesrc", "location=" + work_ + "/in.rgba", "!",
-                                         "rawvideoparse", "format=rgba",
+        std::vector<std::string> args = {"-q",
+                                         "filesrc",
+                                         "location=" + work_ + "/in.rgba",
+                                         "!",
+                                         "rawvideoparse",
+                                         "format=rgba",
                                          "width=" + std::to_string(GetParam().width),
-                                         "height=" + std::to_string(kHeight), "framerate=25/1",
-                                         "!", "frei0r-filter-veilwash"};
+                                         "height=" + std::to_string(kHeight),
+                                         "framerate=25/1",
+                                         "!",
+                                         "frei0r-filter-veilwash"};
         args.insert(args.end(), GetParam().filter.begin(), GetParam().filter.end());
         append(args, {"!", "filesink", "location=" + out});
         run(VEILWASH_GST_LAUNCH, args);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #if VEILWASH_X86
-#include <xmmintrin.h>
+#  include <xmmintrin.h>
 #endif
 
 #include "support.h"
@@ -32,9 +32,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // One plug-in instance, destructed at the end of the test.
 class Instance {
-public:
-    Instance(unsigned int width, unsigned int height)
-        : p_(plugin().construct(width, height)) {}
+  public:
+    Instance(unsigned int width, unsigned int height) : p_(plugin().construct(width, height)) {}
     ~Instance() {
         if (p_ != nullptr) plugin().destruct(p_);
     }
@@ -64,7 +63,7 @@ public:
         setText(3, start);
     }
 
-private:
+  private:
     f0r_instance_t p_;
 };
 
@@ -138,9 +137,8 @@ TEST(Frei0rParams, BoolIsTrueFromOneHalfUp) {
     const struct {
         double value;
         double reads;
-    } cases[] = {{0.0, 0.0},  {0.25, 0.0}, {0.4999999999, 0.0}, {0.5, 1.0}, {0.75, 1.0},
-                 {1.0, 1.0},  {2.0, 1.0},  {-1.0, 0.0},         {kNaN, 0.0}, {kInf, 1.0},
-                 {-kInf, 0.0}};
+    } cases[] = {{0.0, 0.0}, {0.25, 0.0}, {0.4999999999, 0.0}, {0.5, 1.0},  {0.75, 1.0}, {1.0, 1.0},
+                 {2.0, 1.0}, {-1.0, 0.0}, {kNaN, 0.0},         {kInf, 1.0}, {-kInf, 0.0}};
     Instance vw(1, 1);
     for (const auto& c : cases) {
         vw.setBool(0, c.value);
@@ -225,7 +223,7 @@ TEST(Frei0rFrames, EqualTheModulesAtTheHeldTime) {
 // flushing subnormals) still gets the default mode's frame, and its own
 // mode back from each call.
 TEST(Frei0rFloatingPoint, EveryHostModeGetsTheDefaultFrameAndKeepsItsMode) {
-    constexpr unsigned int kDefault = 0x1F80;      // MXCSR: nearest, all masked
+    constexpr unsigned int kDefault = 0x1F80;           // MXCSR: nearest, all masked
     constexpr unsigned int kFlushes = 0x8000 | 0x0040;  // FTZ, DAZ
     Image image = Image::packed(23, 3);
     image.fillPattern(17);
@@ -256,7 +254,8 @@ TEST(Frei0rFloatingPoint, EveryHostModeGetsTheDefaultFrameAndKeepsItsMode) {
                 plugin().update(vw.get(), c.time, reinterpret_cast<const std::uint32_t*>(in.data()),
                                 reinterpret_cast<std::uint32_t*>(out.data()));
                 const unsigned int after = _mm_getcsr();
-                const std::vector<std::uint8_t> inHostMode = vwtest::fadedFrame(rows, c.fade, c.time);
+                const std::vector<std::uint8_t> inHostMode =
+                    vwtest::fadedFrame(rows, c.fade, c.time);
                 _mm_setcsr(kDefault);
                 EXPECT_EQ(after, host) << std::hex << host;
                 const std::vector<std::uint8_t> expected = moduleFrame(image, c.fade, c.time);
@@ -297,10 +296,10 @@ TEST(Frei0rSizes, ConstructRefusesWhatTheModuleRefuses) {
         if (!c.askModule) continue;
         vwtest::Filter filter;
         filter.setSize(static_cast<std::int32_t>(c.width), static_cast<std::int32_t>(c.height));
-        ASSERT_EQ(vwtest::api().setInputImage(filter.handle(), 0, 0.0,
-                                              static_cast<std::int32_t>(c.width),
-                                              static_cast<std::int32_t>(c.height), pixel, 0),
-                  0);
+        ASSERT_EQ(
+            vwtest::api().setInputImage(filter.handle(), 0, 0.0, static_cast<std::int32_t>(c.width),
+                                        static_cast<std::int32_t>(c.height), pixel, 0),
+            0);
         EXPECT_EQ(filter.render(0.0).status == 0, c.accepted)
             << "module, " << c.width << "x" << c.height;
     }
@@ -339,7 +338,8 @@ TEST(Frei0rThreads, SlicesOfManyFramesAtOnce) {
                 // Each thread takes every kThreads-th slice of all frames.
                 for (int job = t; job < kFrames * kSlices; job += kThreads) {
                     const int f = job % kFrames, s = job / kFrames;
-                    const std::size_t offset = static_cast<std::size_t>(s) * kSliceRows * kWidth * 4;
+                    const std::size_t offset =
+                        static_cast<std::size_t>(s) * kSliceRows * kWidth * 4;
                     plugin().update(vw.get(), timeOf(f),
                                     reinterpret_cast<const std::uint32_t*>(in[f].data() + offset),
                                     reinterpret_cast<std::uint32_t*>(out[f].data() + offset));
@@ -350,8 +350,7 @@ TEST(Frei0rThreads, SlicesOfManyFramesAtOnce) {
         for (int f = 0; f < kFrames; ++f) {
             // Finite times: held by a clamp (the frame cases hold the rest).
             const double held = std::clamp(timeOf(f) - c.from, 0.0, c.fade.duration);
-            EXPECT_EQ(firstDifference(out[f], moduleFrame(images[f], c.fade, held), kWidth),
-                      "")
+            EXPECT_EQ(firstDifference(out[f], moduleFrame(images[f], c.fade, held), kWidth), "")
                 << "frame " << f;
         }
     }

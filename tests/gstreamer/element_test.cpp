@@ -77,15 +77,30 @@ const ExtentCase kExtentCases[] = {
     {"RgbaLastRowOneByteShort", GST_VIDEO_FORMAT_RGBA, 64, 16, 4095, {{0, 256}}, false},
     {"RgbaUpwardFromTheFirstByte", GST_VIDEO_FORMAT_RGBA, 64, 16, 4096, {{0, -256}}, false},
     {"RgbaRowsOverlap", GST_VIDEO_FORMAT_RGBA, 64, 16, 4096, {{0, 128}}, false},
-    {"I420VPlanePastTheEnd", GST_VIDEO_FORMAT_I420, 64, 16, 1536, {{0, 64}, {1024, 32}, {1300, 32}},
+    {"I420VPlanePastTheEnd",
+     GST_VIDEO_FORMAT_I420,
+     64,
+     16,
+     1536,
+     {{0, 64}, {1024, 32}, {1300, 32}},
      false},
-    {"I420UPlaneUpwardPastTheStart", GST_VIDEO_FORMAT_I420, 64, 16, 1536,
-     {{0, 64}, {64, -32}, {1280, 32}}, false},
+    {"I420UPlaneUpwardPastTheStart",
+     GST_VIDEO_FORMAT_I420,
+     64,
+     16,
+     1536,
+     {{0, 64}, {64, -32}, {1280, 32}},
+     false},
     // What fits is faded, upward rows and padded strides alike.
     {"RgbaUpwardFromTheLastRow", GST_VIDEO_FORMAT_RGBA, 64, 16, 4096, {{15 * 256, -256}}, true},
     {"RgbaPaddedRowsExactly", GST_VIDEO_FORMAT_RGBA, 64, 16, 15 * 300 + 256, {{0, 300}}, true},
-    {"I420PaddedAndUpward", GST_VIDEO_FORMAT_I420, 64, 16, 80 * 16 + 48 * 8 * 2,
-     {{0, 80}, {80 * 16 + 48 * 7, -48}, {80 * 16 + 48 * 8, 48}}, true},
+    {"I420PaddedAndUpward",
+     GST_VIDEO_FORMAT_I420,
+     64,
+     16,
+     80 * 16 + 48 * 8 * 2,
+     {{0, 80}, {80 * 16 + 48 * 7, -48}, {80 * 16 + 48 * 8, 48}},
+     true},
 };
 
 // The frame's bytes with each sample faded by `factor`, the rest as it was.
@@ -181,18 +196,33 @@ struct CopyCase {
 void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
 
 const CopyCase kCopyCases[] = {
-    {"RgbaFactorOneThenFadedAndBack", GST_VIDEO_FORMAT_RGBA, "",
-     {true, true, false, false, true, false}, {true, false, true, false, true, true}},
-    {"I420FactorOneThenFadedAndBack", GST_VIDEO_FORMAT_I420, "",
-     {true, false, false, true, true, false}, {true, true, false, true, false, true}},
+    {"RgbaFactorOneThenFadedAndBack",
+     GST_VIDEO_FORMAT_RGBA,
+     "",
+     {true, true, false, false, true, false},
+     {true, false, true, false, true, true}},
+    {"I420FactorOneThenFadedAndBack",
+     GST_VIDEO_FORMAT_I420,
+     "",
+     {true, false, false, true, true, false},
+     {true, true, false, true, false, true}},
     // No alpha to fade: every buffer goes on as it came.
-    {"RgbxAlphaFade", GST_VIDEO_FORMAT_RGBx, "alpha=true",
-     {true, true, true, true, true, true}, {true, false, true, true, false, true}},
-    {"Nv12AlphaFade", GST_VIDEO_FORMAT_NV12, "alpha=true",
-     {true, true, true, true, true, true}, {true, true, false, true, true, true}},
+    {"RgbxAlphaFade",
+     GST_VIDEO_FORMAT_RGBx,
+     "alpha=true",
+     {true, true, true, true, true, true},
+     {true, false, true, true, false, true}},
+    {"Nv12AlphaFade",
+     GST_VIDEO_FORMAT_NV12,
+     "alpha=true",
+     {true, true, true, true, true, true},
+     {true, true, false, true, true, true}},
     // The fade's end long over: factor 1.
-    {"RgbaFadeInLongOver", GST_VIDEO_FORMAT_RGBA, "start=0 duration=1000",
-     {true, true, true, true, true, true}, {true, true, true, false, true, true}},
+    {"RgbaFadeInLongOver",
+     GST_VIDEO_FORMAT_RGBA,
+     "start=0 duration=1000",
+     {true, true, true, true, true, true},
+     {true, true, true, false, true, true}},
 };
 
 class Copies : public testing::TestWithParam<CopyCase> {};
@@ -204,7 +234,9 @@ TEST_P(Copies, OnlyAHeldBufferThatIsFadedIsCopied) {
     const bool timed = std::strstr(c.properties, "duration") == nullptr;
     int copies = 0, expectedCopies = 0;
     for (int k = 0; k < 6; ++k) {
-        if (timed) g_object_set(h.element(), "duration", static_cast<guint64>(c.keeps[k] ? 0 : GST_SECOND), nullptr);
+        if (timed)
+            g_object_set(h.element(), "duration", static_cast<guint64>(c.keeps[k] ? 0 : GST_SECOND),
+                         nullptr);
         const std::vector<std::uint8_t> original =
             randomBytes(GST_VIDEO_INFO_SIZE(&info), static_cast<std::uint32_t>(k + 1));
         GstBuffer* buffer = gst_buffer_new_memdup(original.data(), original.size());
@@ -258,7 +290,8 @@ TEST(GstCopiesThroughATee, OnlyTheFadedFramesAreCopied) {
     std::vector<GstBuffer*> held;
     std::vector<const std::uint8_t*> memory;
     for (int k = 0; k < kFrames; ++k) {
-        originals.push_back(randomBytes(GST_VIDEO_INFO_SIZE(&info), static_cast<std::uint32_t>(k + 9)));
+        originals.push_back(
+            randomBytes(GST_VIDEO_INFO_SIZE(&info), static_cast<std::uint32_t>(k + 9)));
         GstBuffer* buffer = gst_buffer_new_memdup(originals[k].data(), originals[k].size());
         GST_BUFFER_PTS(buffer) = static_cast<GstClockTime>(k) * kFrameNs;
         GST_BUFFER_DURATION(buffer) = kFrameNs;

@@ -26,7 +26,8 @@ Harness::Harness(const GstVideoInfo& info, const char* properties) {
     gchar** pairs = g_strsplit(properties, " ", -1);
     for (gchar** pair = pairs; *pair != nullptr; ++pair) {
         gchar** kv = g_strsplit(*pair, "=", 2);
-        if (kv[0] != nullptr && kv[1] != nullptr) gst_util_set_object_arg(G_OBJECT(fade), kv[0], kv[1]);
+        if (kv[0] != nullptr && kv[1] != nullptr)
+            gst_util_set_object_arg(G_OBJECT(fade), kv[0], kv[1]);
         g_strfreev(kv);
     }
     g_strfreev(pairs);

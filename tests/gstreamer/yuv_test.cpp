@@ -64,7 +64,8 @@ GstVideoInfo infoOf(const YuvCase& c) {
     GstVideoInfo info;
     gst_video_info_set_format(&info, c.format, static_cast<guint>(c.width),
                               static_cast<guint>(c.height));
-    info.colorimetry.range = c.fullRange ? GST_VIDEO_COLOR_RANGE_0_255 : GST_VIDEO_COLOR_RANGE_16_235;
+    info.colorimetry.range =
+        c.fullRange ? GST_VIDEO_COLOR_RANGE_0_255 : GST_VIDEO_COLOR_RANGE_16_235;
     return info;
 }
 
@@ -77,8 +78,9 @@ std::vector<SampleKind> kindsOf(const GstVideoInfo& info) {
         const SampleKind kind = GST_VIDEO_FORMAT_INFO_HAS_ALPHA(info.finfo) && c == 3
                                     ? SampleKind::Alpha
                                     : (c == 0 ? SampleKind::Luma : SampleKind::Chroma);
-        const gsize start = GST_VIDEO_INFO_PLANE_OFFSET(&info, GST_VIDEO_INFO_COMP_PLANE(&info, c)) +
-                            GST_VIDEO_INFO_COMP_POFFSET(&info, c);
+        const gsize start =
+            GST_VIDEO_INFO_PLANE_OFFSET(&info, GST_VIDEO_INFO_COMP_PLANE(&info, c)) +
+            GST_VIDEO_INFO_COMP_POFFSET(&info, c);
         for (int y = 0; y < GST_VIDEO_INFO_COMP_HEIGHT(&info, c); ++y) {
             for (int x = 0; x < GST_VIDEO_INFO_COMP_WIDTH(&info, c); ++x) {
                 kinds[start + static_cast<gsize>(y) * GST_VIDEO_INFO_COMP_STRIDE(&info, c) +
@@ -109,14 +111,14 @@ std::vector<std::vector<std::uint8_t>> inputFrames(const GstVideoInfo& info) {
 // Frame k out against the reference; the first wrong byte, if any.
 void expectFaded(const YuvCase& c, const std::vector<SampleKind>& kinds,
                  const std::vector<std::uint8_t>& in, const std::uint8_t* out, int k) {
-    const vwtest::YuvFade fade{streamFactor(c, static_cast<std::uint64_t>(k) * kFrameNs), c.fullRange,
-                               c.alpha};
+    const vwtest::YuvFade fade{streamFactor(c, static_cast<std::uint64_t>(k) * kFrameNs),
+                               c.fullRange, c.alpha};
     const std::vector<std::uint8_t> want = vwtest::fadedSamples(in, kinds, fade);
     for (std::size_t i = 0; i < want.size(); ++i) {
         if (out[i] != want[i]) {
-            ADD_FAILURE() << "frame " << k << " (factor " << fade.factor << ") byte " << i
-                          << " is " << int(out[i]) << ", not " << int(want[i]) << " (was "
-                          << int(in[i]) << ")";
+            ADD_FAILURE() << "frame " << k << " (factor " << fade.factor << ") byte " << i << " is "
+                          << int(out[i]) << ", not " << int(want[i]) << " (was " << int(in[i])
+                          << ")";
             return;
         }
     }
@@ -145,16 +147,22 @@ TEST_P(Yuv, GstLaunchFadesEveryFrameInItsOwnLayout) {
     {
         std::ofstream clip(work + "/in.raw", std::ios::binary);
         for (const auto& f : frames) {
-            clip.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+            clip.write(reinterpret_cast<const char*>(f.data()),
+                       static_cast<std::streamsize>(f.size()));
         }
     }
     std::string format = gst_video_format_to_string(c.format);
     std::transform(format.begin(), format.end(), format.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    std::vector<std::string> args = {"-q", "filesrc", "location=" + work + "/in.raw", "!",
-                                     "rawvideoparse", "format=" + format,
+    std::vector<std::string> args = {"-q",
+                                     "filesrc",
+                                     "location=" + work + "/in.raw",
+                                     "!",
+                                     "rawvideoparse",
+                                     "format=" + format,
                                      "width=" + std::to_string(c.width),
-                                     "height=" + std::to_string(c.height), "framerate=25/1",
+                                     "height=" + std::to_string(c.height),
+                                     "framerate=25/1",
                                      "colorimetry=" + colorimetry(c)};
     // rawvideoparse lays some formats out its own way unless told.
     std::string strides, offsets;
@@ -162,9 +170,9 @@ TEST_P(Yuv, GstLaunchFadesEveryFrameInItsOwnLayout) {
         strides += (p ? "," : "") + std::to_string(GST_VIDEO_INFO_PLANE_STRIDE(&info, p));
         offsets += (p ? "," : "") + std::to_string(GST_VIDEO_INFO_PLANE_OFFSET(&info, p));
     }
-    args.insert(args.end(), {"plane-strides=<" + strides + ">", "plane-offsets=<" + offsets + ">",
-                             "frame-size=" + std::to_string(GST_VIDEO_INFO_SIZE(&info)), "!",
-                             "veilwashfade"});
+    args.insert(args.end(),
+                {"plane-strides=<" + strides + ">", "plane-offsets=<" + offsets + ">",
+                 "frame-size=" + std::to_string(GST_VIDEO_INFO_SIZE(&info)), "!", "veilwashfade"});
     for (const std::string& p : properties(c)) args.push_back(p);
     args.insert(args.end(), {"!", "filesink", "location=" + work + "/out.raw"});
     const vwtest::Outcome o = vwtest::runProgram(VEILWASH_GST_LAUNCH, args, "", work + "/run");
@@ -176,7 +184,8 @@ TEST_P(Yuv, GstLaunchFadesEveryFrameInItsOwnLayout) {
     ASSERT_EQ(out.size(), size * kFrames);
     const std::vector<SampleKind> kinds = kindsOf(info);
     for (int k = 0; k < kFrames; ++k) {
-        expectFaded(c, kinds, frames[k], reinterpret_cast<const std::uint8_t*>(out.data()) + k * size, k);
+        expectFaded(c, kinds, frames[k],
+                    reinterpret_cast<const std::uint8_t*>(out.data()) + k * size, k);
     }
 }
 
@@ -238,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(VeilwashFade, Yuv, testing::ValuesIn(kCases),
 // The plug-in loaded by path, as a sanitized build must (GStreamer's
 // registry scanner is not sanitized).
 class LoadPlugin : public testing::Environment {
-public:
+  public:
     void SetUp() override {
         gst_init(nullptr, nullptr);
         GError* error = nullptr;

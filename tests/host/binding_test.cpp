@@ -94,10 +94,13 @@ TEST(Binding, RefusalKeepsThePreviousImageAndStride) {
     ASSERT_EQ(f.bind(a), 0);
     Image b = Image::packed(2, 2);
     b.fillPattern(2);
-    struct { std::int32_t index, width; const std::uint8_t* pixels; const char* message; } refusals[] = {
-        {1, 2, b.rowZero(), kBadIndex},
-        {0, 3, b.rowZero(), kOtherDimensions},
-        {0, 2, nullptr, kNullImage}};
+    struct {
+        std::int32_t index, width;
+        const std::uint8_t* pixels;
+        const char* message;
+    } refusals[] = {{1, 2, b.rowZero(), kBadIndex},
+                    {0, 3, b.rowZero(), kOtherDimensions},
+                    {0, 2, nullptr, kNullImage}};
     for (const auto& r : refusals) {
         EXPECT_EQ(api().setInputImage(f.handle(), r.index, 0.0, r.width, 2, r.pixels, 4), -1);
         EXPECT_EQ(f.error(), r.message);

@@ -25,10 +25,14 @@ struct Layout {
 
 std::int32_t strideOf(const Layout& l) {
     switch (l.strideKind) {
-    case 0: return l.width * 4;
-    case 1: return l.width * 4 + 12;
-    case 2: return 0;
-    default: return -(l.width * 4 + 4);
+    case 0:
+        return l.width * 4;
+    case 1:
+        return l.width * 4 + 12;
+    case 2:
+        return 0;
+    default:
+        return -(l.width * 4 + 4);
     }
 }
 
@@ -41,9 +45,16 @@ TEST_P(Exactness, FramesMatchTheFormula) {
     img.fillPattern(static_cast<std::uint32_t>(l.width * 31 + l.strideKind));
     const auto rows = img.packedRows();
 
-    struct Timing { const char* duration; double seconds; double fps; };
-    const Timing fades[] = {{"2.0", 2.0, 23.976}, {"2.0", 2.0, 25.0}, {"1", 1.0, 60.0},
-                          {"10.0", 10.0, 3.0}, {"0", 0.0, 1.0}};
+    struct Timing {
+        const char* duration;
+        double seconds;
+        double fps;
+    };
+    const Timing fades[] = {{"2.0", 2.0, 23.976},
+                            {"2.0", 2.0, 25.0},
+                            {"1", 1.0, 60.0},
+                            {"10.0", 10.0, 3.0},
+                            {"0", 0.0, 1.0}};
     for (bool alpha : {false, true}) {
         for (bool fadein : {true, false}) {
             Filter f;
@@ -95,10 +106,15 @@ TEST(Exactness, RepeatedTimesFollowEachSetting) {
     Filter f;
     f.setSize(width, height);
     ASSERT_EQ(f.bind(img), 0);
-    struct Step { const char* alphafade; const char* fadein; const char* duration; double seconds; };
+    struct Step {
+        const char* alphafade;
+        const char* fadein;
+        const char* duration;
+        double seconds;
+    };
     const Step steps[] = {{"false", "true", "2.0", 2.0}, {"true", "true", "2.0", 2.0},
                           {"true", "false", "2.0", 2.0}, {"true", "false", "3.0", 3.0},
-                          {"false", "false", "0", 0.0}, {"true", "true", "0", 0.0}};
+                          {"false", "false", "0", 0.0},  {"true", "true", "0", 0.0}};
     for (double t : {0.7, 0.0, 4.0, -1.0}) {
         for (const Step& step : steps) {
             f.set("alphafade", step.alphafade);
@@ -108,7 +124,8 @@ TEST(Exactness, RepeatedTimesFollowEachSetting) {
             for (int again = 0; again < 2; ++again) {
                 const Frame frame = f.render(t);
                 ASSERT_EQ(frame.status, 0);
-                EXPECT_EQ(frameBytes(frame, height), fadedFrame(rows, {step.seconds, fadein, alpha}, t))
+                EXPECT_EQ(frameBytes(frame, height),
+                          fadedFrame(rows, {step.seconds, fadein, alpha}, t))
                     << "t=" << t << " alphafade " << step.alphafade << " fadein " << step.fadein
                     << " duration " << step.duration;
             }
@@ -136,7 +153,8 @@ TEST(Exactness, LargeFramesMatchTheFormula) {
             ASSERT_EQ(frame.status, 0);
             const double factor = moduleFactor({2.0, true, alpha}, t);
             std::uint8_t table[256];
-            for (int v = 0; v < 256; ++v) table[v] = fadedByte(static_cast<std::uint8_t>(v), factor);
+            for (int v = 0; v < 256; ++v)
+                table[v] = fadedByte(static_cast<std::uint8_t>(v), factor);
             std::size_t mismatches = 0;
             for (std::size_t b = 0; b < rows.size(); ++b) {
                 const std::uint8_t want = (b % 4 == 3) == alpha ? table[rows[b]] : rows[b];

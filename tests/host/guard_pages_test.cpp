@@ -68,7 +68,7 @@ enum class Edge { End, Start };
 // row bytes are readable. Edge::End puts the end of the highest row on a
 // page boundary, Edge::Start the start of the lowest row.
 class GuardedImage {
-public:
+  public:
     GuardedImage(std::int32_t width, std::int32_t height, std::int32_t stride, Edge edge)
         : width_(width), height_(height), stride_(stride) {
         const std::ptrdiff_t last = height > 0 ? std::ptrdiff_t{height - 1} * stride : 0;
@@ -102,9 +102,7 @@ public:
     GuardedImage& operator=(const GuardedImage&) = delete;
 
     const std::uint8_t* rowZero() const { return rowZero_; }
-    const std::uint8_t* row(std::int32_t r) const {
-        return rowZero_ + std::ptrdiff_t{r} * stride_;
-    }
+    const std::uint8_t* row(std::int32_t r) const { return rowZero_ + std::ptrdiff_t{r} * stride_; }
     std::vector<std::uint8_t> packedRows() const {
         return packRows(rowZero_, width_, height_, stride_);
     }
@@ -113,7 +111,7 @@ public:
         return VirtualQuery(p, &info, sizeof info) == sizeof info && info.Protect == PAGE_NOACCESS;
     }
 
-private:
+  private:
     std::uint8_t* mutableRow(std::int32_t r) { return const_cast<std::uint8_t*>(row(r)); }
     void protectRows(DWORD protection) {
         for (std::int32_t r = 0; r < height_ && width_ > 0; ++r) {
@@ -129,7 +127,7 @@ private:
 };
 
 class GuardPages : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         guard().faults.clear();
         handler_ = AddVectoredExceptionHandler(1, onFault);
@@ -147,7 +145,7 @@ protected:
         return api().setInputImage(f.handle(), 0, 0.0, w, h, img.rowZero(), stride);
     }
 
-private:
+  private:
     void* handler_ = nullptr;
 };
 
@@ -172,7 +170,8 @@ TEST_P(GuardedLayouts, ReadsOnlyTheRowsInBothModes) {
         const std::int32_t outermost = (edge == Edge::End) == (c.stride < 0) ? 0 : last;
         for (std::int32_t r = 0; r <= last; ++r) {
             if (!c.gapsGuarded && r != outermost) continue;
-            const std::uint8_t* past = edge == Edge::End ? img.row(r) + c.width * 4 : img.row(r) - 1;
+            const std::uint8_t* past =
+                edge == Edge::End ? img.row(r) + c.width * 4 : img.row(r) - 1;
             ASSERT_TRUE(GuardedImage::noAccess(past)) << "row " << r;
         }
         for (bool alpha : {false, true}) {
@@ -197,24 +196,20 @@ TEST_P(GuardedLayouts, ReadsOnlyTheRowsInBothModes) {
 // page boundary, so the gaps between rows begin or end with a guard page.
 INSTANTIATE_TEST_SUITE_P(
     Strides, GuardedLayouts,
-    ::testing::Values(Layout{3, 4, 12, false},         // packed
-                      Layout{1024, 3, 4096, false},    // packed, a page a row
-                      Layout{3, 4, 20, false},         // padded within a page
-                      Layout{3, 4, 8192, true},        // padded, gaps guarded
-                      Layout{1250, 3, 12288, true},    // rows across pages, gaps guarded
-                      Layout{3, 4, 0, false},          // every row is row 0
-                      Layout{1024, 5, 0, true},
-                      Layout{3, 4, -12, false},        // bottom-up
+    ::testing::Values(Layout{3, 4, 12, false},       // packed
+                      Layout{1024, 3, 4096, false},  // packed, a page a row
+                      Layout{3, 4, 20, false},       // padded within a page
+                      Layout{3, 4, 8192, true},      // padded, gaps guarded
+                      Layout{1250, 3, 12288, true},  // rows across pages, gaps guarded
+                      Layout{3, 4, 0, false},        // every row is row 0
+                      Layout{1024, 5, 0, true}, Layout{3, 4, -12, false},  // bottom-up
                       Layout{5, 3, -23, false},
-                      Layout{3, 4, -8192, true},       // bottom-up, gaps guarded
-                      Layout{5, 3, 6, false},          // overlapping rows
-                      Layout{0, 0, 0, true},           // no pixel at all
-                      Layout{0, 0, -4, true},
-                      Layout{0, 5, 16, true},          // rows of no bytes
-                      Layout{7, 0, 28, true},          // no rows
-                      Layout{1, 1, 4, true},
-                      Layout{1, 1, 0, true},
-                      Layout{1, 1, -4, true}));
+                      Layout{3, 4, -8192, true},                       // bottom-up, gaps guarded
+                      Layout{5, 3, 6, false},                          // overlapping rows
+                      Layout{0, 0, 0, true},                           // no pixel at all
+                      Layout{0, 0, -4, true}, Layout{0, 5, 16, true},  // rows of no bytes
+                      Layout{7, 0, 28, true},                          // no rows
+                      Layout{1, 1, 4, true}, Layout{1, 1, 0, true}, Layout{1, 1, -4, true}));
 
 // Sizes changed after binding, with and without a frame buffer: whatever
 // the module does, it reads nothing outside the image it was given.
@@ -232,8 +227,10 @@ TEST_F(GuardPages, SizeChangesAfterBindingReadNothingOutside) {
             for (bool withBuffer : {true, false}) {
                 for (auto [cw, ch] : changes) {
                     f.setSize(w, h);
-                    if (withBuffer) ASSERT_EQ(f.render(1.0).status, 0);
-                    else api().close(f.handle());
+                    if (withBuffer)
+                        ASSERT_EQ(f.render(1.0).status, 0);
+                    else
+                        api().close(f.handle());
                     f.setSize(cw, ch);
                     const Frame frame = f.render(1.0);
                     expectNoFaults("rendering after a size change");
@@ -249,7 +246,8 @@ TEST_F(GuardPages, SizeChangesAfterBindingReadNothingOutside) {
             const Frame frame = f.render(1.0);
             expectNoFaults("rendering at the bound size");
             ASSERT_EQ(frame.status, 0);
-            EXPECT_EQ(frameBytes(frame, h), fadedFrame(img.packedRows(), ModuleParams{2.0, true, false}, 1.0));
+            EXPECT_EQ(frameBytes(frame, h),
+                      fadedFrame(img.packedRows(), ModuleParams{2.0, true, false}, 1.0));
         }
     }
 }

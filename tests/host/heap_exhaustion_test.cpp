@@ -6,38 +6,38 @@
 
 #if !defined(_WIN32)
 
-#include <malloc.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#  include <malloc.h>
+#  include <sys/resource.h>
+#  include <sys/wait.h>
+#  include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#  include <cstdio>
+#  include <cstdlib>
+#  include <cstring>
 
-#if __has_include(<valgrind/valgrind.h>)
-#  include <valgrind/valgrind.h>
-#endif
+#  if __has_include(<valgrind/valgrind.h>)
+#    include <valgrind/valgrind.h>
+#  endif
 
-#include "support/fixtures.h"
-#include "support/messages.h"
-#include "support/reference.h"
+#  include "support/fixtures.h"
+#  include "support/messages.h"
+#  include "support/reference.h"
 
 using namespace vwtest;
 
 namespace {
 
 bool underSanitizerOrValgrind() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#  if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return true;
-#elif defined(__has_feature)
-#  if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#  elif defined(__has_feature)
+#    if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
     return true;
+#    endif
 #  endif
-#endif
-#if defined(RUNNING_ON_VALGRIND)
+#  if defined(RUNNING_ON_VALGRIND)
     if (RUNNING_ON_VALGRIND) return true;
-#endif
+#  endif
     return false;
 }
 
@@ -72,12 +72,12 @@ std::size_t heapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
-#define CHILD_CHECK(code, condition)                                     \
-    do {                                                                 \
-        if (!(condition)) {                                              \
-            std::fprintf(stderr, "child check failed: %s\n", #condition); \
-            return code;                                                 \
-        }                                                                \
+#  define CHILD_CHECK(code, condition)                                \
+    do {                                                              \
+      if (!(condition)) {                                             \
+        std::fprintf(stderr, "child check failed: %s\n", #condition); \
+        return code;                                                  \
+      }                                                               \
     } while (0)
 
 // 30000 x 30000 pixels is a legal frame (under 2^30 pixels) of 3.6 GB. One

@@ -100,12 +100,13 @@ TEST_P(FlagValues, OnlyTrueSetsAFlag) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, FlagValues,
-    ::testing::Values(FlagCase{"true", true}, FlagCase{"TRUE", false}, FlagCase{"True", false},
-                      FlagCase{" true", false}, FlagCase{"true ", false}, FlagCase{"tru", false},
-                      FlagCase{"truex", false}, FlagCase{"1", false}, FlagCase{"yes", false},
-                      FlagCase{"on", false}, FlagCase{"false", false}, FlagCase{"", false}));
+INSTANTIATE_TEST_SUITE_P(Texts, FlagValues,
+                         ::testing::Values(FlagCase{"true", true}, FlagCase{"TRUE", false},
+                                           FlagCase{"True", false}, FlagCase{" true", false},
+                                           FlagCase{"true ", false}, FlagCase{"tru", false},
+                                           FlagCase{"truex", false}, FlagCase{"1", false},
+                                           FlagCase{"yes", false}, FlagCase{"on", false},
+                                           FlagCase{"false", false}, FlagCase{"", false}));
 
 struct DurationCase {
     const char* text;
@@ -152,10 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, SizeTexts,
     ::testing::Values(SizeCase{"640", 640}, SizeCase{"  +480", 480}, SizeCase{" -12", -12},
                       SizeCase{"007", 7}, SizeCase{"12px", 12}, SizeCase{"12.9", 12},
-                      SizeCase{"1e3", 1}, SizeCase{"0x280", 0}, SizeCase{"", 0},
-                      SizeCase{"- 5", 0}, SizeCase{"2147483648", 2147483647},
-                      SizeCase{"4294967296", 2147483647}, SizeCase{"-2147483649", INT32_MIN},
-                      SizeCase{"\r\f\v\n\t9", 9}));
+                      SizeCase{"1e3", 1}, SizeCase{"0x280", 0}, SizeCase{"", 0}, SizeCase{"- 5", 0},
+                      SizeCase{"2147483648", 2147483647}, SizeCase{"4294967296", 2147483647},
+                      SizeCase{"-2147483649", INT32_MIN}, SizeCase{"\r\f\v\n\t9", 9}));
 
 TEST(Parameters, LastCallWinsAndNothingElseChanges) {
     Filter f;

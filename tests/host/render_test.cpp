@@ -69,22 +69,19 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OutOfRangeFactors,
-    ::testing::Values(ByteCase{"2.0", 3.0, true, 100, 150},    // 1.5, not clamped
-                      ByteCase{"2.0", 3.0, true, 200, 255},    // 300 saturates
-                      ByteCase{"2.0", -1.0, true, 200, 0},     // -100 saturates
-                      ByteCase{"2.0", 3.0, false, 200, 0},     // 1 - 1.5
-                      ByteCase{"0", 1.0, true, 1, 255},        // infinite factor
-                      ByteCase{"0", 1.0, true, 0, 0},          // 0 x inf is NaN
-                      ByteCase{"0", 0.0, true, 200, 0},        // 0 / 0
-                      ByteCase{"0", -1.0, false, 200, 255},    // 1 - -inf
-                      ByteCase{"-1", 0.0, true, 255, 0},       // creation duration
-                      ByteCase{"-1", 0.0, false, 255, 255},
-                      ByteCase{"-1", 0.5, false, 100, 150},
-                      ByteCase{"1e309", 5.0, true, 255, 0},    // infinite duration
-                      ByteCase{"1e309", 5.0, false, 255, 255},
-                      ByteCase{"2.0", kInf, true, 9, 255},
-                      ByteCase{"2.0", kInf, false, 9, 0},
-                      ByteCase{"2.0", kNaN, true, 200, 0},
+    ::testing::Values(ByteCase{"2.0", 3.0, true, 100, 150},  // 1.5, not clamped
+                      ByteCase{"2.0", 3.0, true, 200, 255},  // 300 saturates
+                      ByteCase{"2.0", -1.0, true, 200, 0},   // -100 saturates
+                      ByteCase{"2.0", 3.0, false, 200, 0},   // 1 - 1.5
+                      ByteCase{"0", 1.0, true, 1, 255},      // infinite factor
+                      ByteCase{"0", 1.0, true, 0, 0},        // 0 x inf is NaN
+                      ByteCase{"0", 0.0, true, 200, 0},      // 0 / 0
+                      ByteCase{"0", -1.0, false, 200, 255},  // 1 - -inf
+                      ByteCase{"-1", 0.0, true, 255, 0},     // creation duration
+                      ByteCase{"-1", 0.0, false, 255, 255}, ByteCase{"-1", 0.5, false, 100, 150},
+                      ByteCase{"1e309", 5.0, true, 255, 0},  // infinite duration
+                      ByteCase{"1e309", 5.0, false, 255, 255}, ByteCase{"2.0", kInf, true, 9, 255},
+                      ByteCase{"2.0", kInf, false, 9, 0}, ByteCase{"2.0", kNaN, true, 200, 0},
                       ByteCase{"2.0", kNaN, false, 200, 0}));
 
 TEST(Render, FreshFromTheImageEveryFrame) {
@@ -144,21 +141,21 @@ TEST_P(Strides, RowsArriveInOrderAndPacked) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, Strides,
-    ::testing::Values(StrideCase{3, 4, 12},    // packed
-                      StrideCase{3, 4, 20},    // padded
-                      StrideCase{3, 4, -12},   // bottom-up
-                      StrideCase{3, 4, -17},   // bottom-up, padded, unaligned
-                      StrideCase{3, 4, 0},     // every row is row 0
-                      StrideCase{5, 3, 6},     // rows overlap
-                      StrideCase{7, 0, 28},    // no rows
-                      StrideCase{0, 5, 16},    // no bytes in a row
-                      StrideCase{0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Layouts, Strides,
+                         ::testing::Values(StrideCase{3, 4, 12},   // packed
+                                           StrideCase{3, 4, 20},   // padded
+                                           StrideCase{3, 4, -12},  // bottom-up
+                                           StrideCase{3, 4, -17},  // bottom-up, padded, unaligned
+                                           StrideCase{3, 4, 0},    // every row is row 0
+                                           StrideCase{5, 3, 6},    // rows overlap
+                                           StrideCase{7, 0, 28},   // no rows
+                                           StrideCase{0, 5, 16},   // no bytes in a row
+                                           StrideCase{0, 0, 0}));
 
 TEST(Render, EmptyFramesStillHaveABuffer) {
     // Rows of no bytes cost nothing, however many there are.
-    for (auto [w, h] : {std::pair{0, 0}, std::pair{6, 0}, std::pair{0, 6}, std::pair{0, INT32_MAX}}) {
+    for (auto [w, h] :
+         {std::pair{0, 0}, std::pair{6, 0}, std::pair{0, 6}, std::pair{0, INT32_MAX}}) {
         Filter f;
         f.setSize(w, h);
         Image img = Image::packed(w, h);
@@ -260,8 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         SizeRefusal{"mostNegative", false, INT32_MIN, INT32_MIN, 4, INT32_MIN, INT32_MIN,
                     messages::kNegativeSize},
         // 2^30 pixels
-        SizeRefusal{"pixels2pow30", false, 32768, 32768, 0, 32768, 32768,
-                    messages::kNoFrameBuffer},
+        SizeRefusal{"pixels2pow30", false, 32768, 32768, 0, 32768, 32768, messages::kNoFrameBuffer},
         // the product overflows 32 bits
         SizeRefusal{"productOverflows", false, INT32_MAX, INT32_MAX, 0, INT32_MAX, INT32_MAX,
                     messages::kNoFrameBuffer},

@@ -131,7 +131,10 @@ TEST(Exports, EveryEntryPointRemovesItsArguments) {
          Args() << h << std::int32_t{1} << 0.0 << std::int32_t{0} << std::int32_t{0}
                 << static_cast<const void*>(nullptr) << std::int32_t{0},
          32},
-        {"mfilter_setParam", Args() << h << "no such key" << "1", 12},
+        {"mfilter_setParam",
+         Args() << h << "no such key"
+                << "1",
+         12},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(static_cast<int>(c.args.bytes.size()), c.bytes) << c.name;
@@ -184,9 +187,9 @@ TEST(VersionResource, ZeroVersionsAndTheModuleName) {
     EXPECT_EQ(versionString(info, "FileVersion"), "0.0.0.0 (0)");
     EXPECT_EQ(versionString(info, "ProductVersion"), "0.0.0");
     EXPECT_EQ(versionString(info, "OriginalFilename"), "veilwash.dll");
-    for (const char* empty : {"Comments", "CompanyName", "FileDescription", "InternalName",
-                              "LegalCopyright", "LegalTrademarks", "PrivateBuild", "ProductName",
-                              "SpecialBuild"}) {
+    for (const char* empty :
+         {"Comments", "CompanyName", "FileDescription", "InternalName", "LegalCopyright",
+          "LegalTrademarks", "PrivateBuild", "ProductName", "SpecialBuild"}) {
         const std::string value = versionString(info, empty);
         EXPECT_TRUE(value.empty() || value == "<absent>") << empty << " = " << value;
     }
@@ -199,14 +202,14 @@ class HostPrecision : public ::testing::TestWithParam<x87::Precision> {};
 
 // The control word and MXCSR as the host set them, to compare with later.
 class ControlState {
-public:
+  public:
     ControlState() : cw_(x87::controlWord()), csr_(x87::mxcsrControl()) {}
     void operator()(const char* after) const {
         EXPECT_EQ(x87::controlWord(), cw_) << "after " << after;
         EXPECT_EQ(x87::mxcsrControl(), csr_) << "after " << after;
     }
 
-private:
+  private:
     std::uint16_t cw_;
     std::uint32_t csr_;
 };
@@ -349,12 +352,11 @@ TEST_P(HostPrecision, NoEntryPointChangesTheControlState) {
     after("mfilter_releaseInfoStore");
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, HostPrecision,
-                         ::testing::Values(x87::k24, x87::k53, x87::k64),
+INSTANTIATE_TEST_SUITE_P(Settings, HostPrecision, ::testing::Values(x87::k24, x87::k53, x87::k64),
                          [](const auto& tp) {
                              return tp.param == x87::k24   ? std::string("Bits24")
                                     : tp.param == x87::k53 ? std::string("Bits53")
-                                                             : std::string("Bits64");
+                                                           : std::string("Bits64");
                          });
 
 TEST(HostPrecision, WorkedExamplesUnderEverySetting) {

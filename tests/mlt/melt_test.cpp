@@ -51,39 +51,120 @@ struct MeltCase {
 void PrintTo(const MeltCase& c, std::ostream* os) { *os << c.name; }
 
 const MeltCase kCases[] = {
-    {"Yuv422FadeIn", Pipeline::Yuv422, {"duration=30", "start=6", "threads=1"},
-     true, false, 30, 6, false, {}},
+    {"Yuv422FadeIn",
+     Pipeline::Yuv422,
+     {"duration=30", "start=6", "threads=1"},
+     true,
+     false,
+     30,
+     6,
+     false,
+     {}},
     // A timecode of 1 s 5 frames and a clock value of 0.2 s at 25 fps.
-    {"Yuv422FadeOutInSlices", Pipeline::Yuv422,
+    {"Yuv422FadeOutInSlices",
+     Pipeline::Yuv422,
      {"fadein=0", "duration=00:00:01:05", "start=00:00:00.200", "threads=0"},
-     false, false, 30, 5, false, {}},
-    {"Yuv422FullRange", Pipeline::Yuv422, {"duration=20", "threads=0"},
-     true, false, 20, 0, true, {}},
-    {"Yuv422TrimmedFromTheFiltersInPoint", Pipeline::Yuv422,
-     {"duration=24", "start=3", "threads=1"}, true, false, 24, 3, false, {5, 44, 4, 35}},
-    {"Yuv422TrimmedInSlices", Pipeline::Yuv422,
-     {"fadein=0", "duration=24", "start=3", "threads=0"}, false, false, 24, 3, false,
+     false,
+     false,
+     30,
+     5,
+     false,
+     {}},
+    {"Yuv422FullRange",
+     Pipeline::Yuv422,
+     {"duration=20", "threads=0"},
+     true,
+     false,
+     20,
+     0,
+     true,
+     {}},
+    {"Yuv422TrimmedFromTheFiltersInPoint",
+     Pipeline::Yuv422,
+     {"duration=24", "start=3", "threads=1"},
+     true,
+     false,
+     24,
+     3,
+     false,
+     {5, 44, 4, 35}},
+    {"Yuv422TrimmedInSlices",
+     Pipeline::Yuv422,
+     {"fadein=0", "duration=24", "start=3", "threads=0"},
+     false,
+     false,
+     24,
+     3,
+     false,
      {5, 44, 4, 35}},
     // A cut: no fade, every frame at the fade's last state.
-    {"Yuv422CutToBlack", Pipeline::Yuv422, {"fadein=0", "duration=0", "threads=0"},
-     false, false, 0, 0, false, {}},
+    {"Yuv422CutToBlack",
+     Pipeline::Yuv422,
+     {"fadein=0", "duration=0", "threads=0"},
+     false,
+     false,
+     0,
+     0,
+     false,
+     {}},
     // Black on the filter's last frame, 20 frames after its first.
-    {"Yuv422EndAnchorTrimmed", Pipeline::Yuv422,
-     {"fadein=0", "anchor=end", "duration=12", "threads=0"}, false, false, 12, 0, false,
-     {5, 44, 4, 23}, true},
-    {"RgbaFadeIn", Pipeline::Rgba, {"duration=30", "start=6", "threads=1"},
-     true, false, 30, 6, false, {}},
-    {"RgbaAlphaFadeOutInSlices", Pipeline::Rgba,
-     {"fadein=0", "alphafade=1", "duration=40", "threads=0"}, false, true, 40, 0, false, {}},
-    {"RgbaTrimmedInSlices", Pipeline::Rgba, {"duration=24", "start=3", "threads=0"},
-     true, false, 24, 3, false, {5, 44, 4, 35}},
-    {"RgbaTrimmedOneThread", Pipeline::Rgba, {"fadein=0", "duration=20", "threads=1"},
-     false, false, 20, 0, false, {2, 40, 6, 30}},
+    {"Yuv422EndAnchorTrimmed",
+     Pipeline::Yuv422,
+     {"fadein=0", "anchor=end", "duration=12", "threads=0"},
+     false,
+     false,
+     12,
+     0,
+     false,
+     {5, 44, 4, 23},
+     true},
+    {"RgbaFadeIn",
+     Pipeline::Rgba,
+     {"duration=30", "start=6", "threads=1"},
+     true,
+     false,
+     30,
+     6,
+     false,
+     {}},
+    {"RgbaAlphaFadeOutInSlices",
+     Pipeline::Rgba,
+     {"fadein=0", "alphafade=1", "duration=40", "threads=0"},
+     false,
+     true,
+     40,
+     0,
+     false,
+     {}},
+    {"RgbaTrimmedInSlices",
+     Pipeline::Rgba,
+     {"duration=24", "start=3", "threads=0"},
+     true,
+     false,
+     24,
+     3,
+     false,
+     {5, 44, 4, 35}},
+    {"RgbaTrimmedOneThread",
+     Pipeline::Rgba,
+     {"fadein=0", "duration=20", "threads=1"},
+     false,
+     false,
+     20,
+     0,
+     false,
+     {2, 40, 6, 30}},
     // The default duration: 1 s, 25 frames.
-    {"Yuv420pDefaultDuration", Pipeline::Yuv420p, {"threads=0"},
-     true, false, 25, 0, false, {}},
-    {"Yuv420pFadeOutOneThread", Pipeline::Yuv420p,
-     {"fadein=0", "duration=30", "start=10", "threads=1"}, false, false, 30, 10, false, {}},
+    {"Yuv420pDefaultDuration", Pipeline::Yuv420p, {"threads=0"}, true, false, 25, 0, false, {}},
+    {"Yuv420pFadeOutOneThread",
+     Pipeline::Yuv420p,
+     {"fadein=0", "duration=30", "start=10", "threads=1"},
+     false,
+     false,
+     30,
+     10,
+     false,
+     {}},
 };
 
 const char* pixelFormat(Pipeline p) {
@@ -165,7 +246,7 @@ vwtest::Outcome runMelt(const std::vector<std::string>& args, const std::string&
 }
 
 class Melt : public testing::TestWithParam<MeltCase> {
-protected:
+  protected:
     void SetUp() override {
         useModules();
         work_ = work(GetParam().name);
@@ -178,10 +259,10 @@ protected:
         raw.close();
         // melt cannot read raw frames: the same frames in a NUT file.
         const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-        run(VEILWASH_FFMPEG, {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f",
-                              "rawvideo", "-pix_fmt", pixelFormat(p), "-video_size", size,
-                              "-framerate", "25", "-i", work_ + "/in.raw", "-c:v", "rawvideo",
-                              work_ + "/in.nut"});
+        run(VEILWASH_FFMPEG,
+            {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt",
+             pixelFormat(p), "-video_size", size, "-framerate", "25", "-i", work_ + "/in.raw",
+             "-c:v", "rawvideo", work_ + "/in.nut"});
         // melt 7.12 crashes at exit on a profile without a description.
         std::ofstream(work_ + "/profile")
             << "description=veilwash test " << size << " 25 fps\nwidth=" << kWidth
@@ -245,13 +326,14 @@ TEST_P(Melt, EveryFrameIsTheReferenceFadeOfTheUnfilteredFrame) {
         const auto* first = reinterpret_cast<const std::uint8_t*>(plain.data()) + k * bytes;
         std::vector<std::uint8_t> want(first, first + bytes);
         double factor = 1.0;
-        if (caseFactor(c, static_cast<int>(k), factor)) want = reference(c, std::move(want), factor);
+        if (caseFactor(c, static_cast<int>(k), factor))
+            want = reference(c, std::move(want), factor);
         const auto* got = reinterpret_cast<const std::uint8_t*>(faded.data()) + k * bytes;
         for (std::size_t i = 0; i < bytes; ++i) {
             if (got[i] != want[i]) {
-                ADD_FAILURE() << "frame " << k << " (factor " << factor << ") byte " << i
-                              << " is " << int(got[i]) << ", not " << int(want[i])
-                              << " (unfiltered " << int(first[i]) << ")";
+                ADD_FAILURE() << "frame " << k << " (factor " << factor << ") byte " << i << " is "
+                              << int(got[i]) << ", not " << int(want[i]) << " (unfiltered "
+                              << int(first[i]) << ")";
                 break;
             }
         }
@@ -269,15 +351,12 @@ TEST(MeltQuery, DescribesTheServiceAndEveryParameter) {
     const vwtest::Outcome listed = runMelt({"-query", "filters"}, folder + "/filters");
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_NE(listed.out.find("  - veilwash\n"), std::string::npos) << listed.out;
-    const vwtest::Outcome described =
-        runMelt({"-query", "filter=veilwash"}, folder + "/veilwash");
+    const vwtest::Outcome described = runMelt({"-query", "filter=veilwash"}, folder + "/veilwash");
     ASSERT_EQ(described.status, 0) << described.err;
-    for (const char* line : {"identifier: veilwash", "identifier: fadein",
-                             "identifier: alphafade", "identifier: duration",
-                             "identifier: start", "identifier: anchor", "identifier: threads",
-                             "type: time"}) {
-        EXPECT_NE(described.out.find(line), std::string::npos) << line << " in\n"
-                                                               << described.out;
+    for (const char* line : {"identifier: veilwash", "identifier: fadein", "identifier: alphafade",
+                             "identifier: duration", "identifier: start", "identifier: anchor",
+                             "identifier: threads", "type: time"}) {
+        EXPECT_NE(described.out.find(line), std::string::npos) << line << " in\n" << described.out;
     }
 }
 

@@ -13,7 +13,7 @@ namespace vwtest {
 // `height` rows of `width` RGBA pixels whose starts lie `stride` bytes
 // apart (zero and negative strides included); padding holds 0xEE.
 class Image {
-public:
+  public:
     Image(std::int32_t width, std::int32_t height, std::int32_t stride);
     static Image packed(std::int32_t width, std::int32_t height) {
         return Image(width, height, width * 4);
@@ -33,7 +33,7 @@ public:
     std::vector<std::uint8_t> packedRows() const;
     const std::vector<std::uint8_t>& storage() const { return bytes_; }
 
-private:
+  private:
     std::int32_t width_, height_, stride_;
     std::size_t rowZeroOffset_ = 0;
     std::vector<std::uint8_t> bytes_;
@@ -47,7 +47,7 @@ struct Frame {
 
 // One instance, released at the end of the test.
 class Filter {
-public:
+  public:
     Filter();
     ~Filter();
     Filter(const Filter&) = delete;
@@ -64,7 +64,7 @@ public:
     static unsigned char* const kUnwrittenFrame;
     static constexpr std::int32_t kUnwrittenStride = -7777;
 
-private:
+  private:
     InfoStore* store_ = nullptr;
 };
 

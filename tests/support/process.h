@@ -17,17 +17,18 @@ struct Outcome {
 // piece by piece, standard output anywhere (a full device), several at once,
 // signalled.
 struct ChildSetup {
-    bool pipeInput = false;   // else standard input is `inputFile`
-    std::string inputFile;    // empty: an empty input
-    std::string outputFile;   // standard output; empty: captured
+    bool pipeInput = false;     // else standard input is `inputFile`
+    std::string inputFile;      // empty: an empty input
+    std::string outputFile;     // standard output; empty: captured
     bool closedOutput = false;  // standard output a pipe nobody reads
-    std::string folder;       // working folder; empty: the test's own
-    std::string capture;      // prefix of the files that capture output
+    std::string folder;         // working folder; empty: the test's own
+    std::string capture;        // prefix of the files that capture output
 };
 
 class Child {
-public:
-    Child(const std::string& program, const std::vector<std::string>& args, const ChildSetup& setup);
+  public:
+    Child(const std::string& program, const std::vector<std::string>& args,
+          const ChildSetup& setup);
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -42,7 +43,7 @@ public:
 #endif
     Outcome wait();
 
-private:
+  private:
     ChildSetup setup_;
     std::string outPath_, errPath_;
     bool done_ = false;

@@ -29,13 +29,13 @@ inline void setPrecision(Precision p) {
 
 // Restores the control word when a test is done with it.
 class Scoped {
-public:
+  public:
     explicit Scoped(Precision p) : saved_(controlWord()) { setPrecision(p); }
     ~Scoped() { setControlWord(saved_); }
     Scoped(const Scoped&) = delete;
     Scoped& operator=(const Scoped&) = delete;
 
-private:
+  private:
     std::uint16_t saved_;
 };
 #endif

@@ -24,11 +24,26 @@ TEST(FadeMath, WorkedExamples) {
 TEST(FadeMath, ProductsOutsideTheByteSaturate) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct { std::uint8_t v; double f; std::uint8_t out; } cases[] = {
-        {200, 1.5, 255},  {170, 1.5, 255}, {169, 1.5, 253}, {100, -1.0, 0}, {1, inf, 255},
-        {0, inf, 0},      {1, -inf, 0},    {255, nan, 0},   {0, -0.5, 0},   {255, 255.0, 255},
-        {1, 254.9999, 254}, {255, 1.0, 255}, {254, std::nextafter(1.0, 2.0), 254},
-        {255, std::nextafter(1.0, 2.0), 255}, {1, 1e-300, 0}, {255, -1e-300, 0}};
+    struct {
+        std::uint8_t v;
+        double f;
+        std::uint8_t out;
+    } cases[] = {{200, 1.5, 255},
+                 {170, 1.5, 255},
+                 {169, 1.5, 253},
+                 {100, -1.0, 0},
+                 {1, inf, 255},
+                 {0, inf, 0},
+                 {1, -inf, 0},
+                 {255, nan, 0},
+                 {0, -0.5, 0},
+                 {255, 255.0, 255},
+                 {1, 254.9999, 254},
+                 {255, 1.0, 255},
+                 {254, std::nextafter(1.0, 2.0), 254},
+                 {255, std::nextafter(1.0, 2.0), 255},
+                 {1, 1e-300, 0},
+                 {255, -1e-300, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(scaleByte(c.v, c.f), c.out) << int(c.v) << " x " << c.f;
     }

@@ -10,10 +10,10 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <clocale>
-#include <cstdio>
-#include <cstdlib>
-#include <random>
+#  include <clocale>
+#  include <cstdio>
+#  include <cstdlib>
+#  include <random>
 #endif
 
 namespace veilwash {
@@ -35,8 +35,7 @@ constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
 // Long texts would flood a failure report; show their start and length.
 std::string shortened(const std::string& text) {
     if (text.size() <= 60) return "\"" + text + "\"";
-    return "\"" + text.substr(0, 40) + "...\" (" +
-           std::to_string(text.size()) + " bytes)";
+    return "\"" + text.substr(0, 40) + "...\" (" + std::to_string(text.size()) + " bytes)";
 }
 
 struct DurationCase {
@@ -44,9 +43,7 @@ struct DurationCase {
     double expected;
 };
 
-void PrintTo(const DurationCase& c, std::ostream* os) {
-    *os << shortened(c.text);
-}
+void PrintTo(const DurationCase& c, std::ostream* os) { *os << shortened(c.text); }
 
 struct SizeCase {
     std::string text;
@@ -98,64 +95,25 @@ TEST_P(DurationText, ReadsBitForBit) {
 }
 
 const DurationCase kDocumentedDurations[] = {
-    {"2.5", 2.5},
-    {"  2.5e1", 25.0},
-    {"0.5E1", 5.0},
-    {"-.5e-1", -0.05},
-    {"+.5", 0.5},
-    {"5.", 5.0},
-    {"1d2", 100.0},
-    {"2.5D1", 25.0},
-    {"1e", 1.0},
-    {"1e+", 1.0},
-    {"1+5", 1.0},
-    {"2,5", 2.0},
-    {"2.5s", 2.5},
-    {"1.2.3", 1.2},
-    {"1 000", 1.0},
-    {"", 0.0},
-    {"abc", 0.0},
-    {".", 0.0},
-    {"-", 0.0},
-    {"- 1", 0.0},
-    {"+-1", 0.0},
-    {"inf", 0.0},
-    {"nan", 0.0},
-    {"-inf", 0.0},
-    {"0x10", 0.0},
-    {"-0", -0.0},
-    {"1e308", 1e308},
-    {"1e309", kInf},
-    {"-1e309", -kInf},
-    {"1e-400", 0.0},
-    {"-1e-400", -0.0},
-    {"0e9999", 0.0},
+    {"2.5", 2.5},      {"  2.5e1", 25.0}, {"0.5E1", 5.0},  {"-.5e-1", -0.05}, {"+.5", 0.5},
+    {"5.", 5.0},       {"1d2", 100.0},    {"2.5D1", 25.0}, {"1e", 1.0},       {"1e+", 1.0},
+    {"1+5", 1.0},      {"2,5", 2.0},      {"2.5s", 2.5},   {"1.2.3", 1.2},    {"1 000", 1.0},
+    {"", 0.0},         {"abc", 0.0},      {".", 0.0},      {"-", 0.0},        {"- 1", 0.0},
+    {"+-1", 0.0},      {"inf", 0.0},      {"nan", 0.0},    {"-inf", 0.0},     {"0x10", 0.0},
+    {"-0", -0.0},      {"1e308", 1e308},  {"1e309", kInf}, {"-1e309", -kInf}, {"1e-400", 0.0},
+    {"-1e-400", -0.0}, {"0e9999", 0.0},
 };
-INSTANTIATE_TEST_SUITE_P(Documented, DurationText,
-                         ::testing::ValuesIn(kDocumentedDurations));
+INSTANTIATE_TEST_SUITE_P(Documented, DurationText, ::testing::ValuesIn(kDocumentedDurations));
 
 const DurationCase kGrammarDurations[] = {
-    {".5", 0.5},
-    {"1.e2", 100.0},
-    {"1D-2", 0.01},
-    {"1E+2x", 100.0},
-    {"1e-", 1.0},
-    {"1e+-5", 1.0},
-    {"1ee5", 1.0},
-    {"1e 5", 1.0},
-    {"1e5e3", 1e5},
-    {"1d", 1.0},
-    {".e5", 0.0},
-    {"-.e5", 0.0},
-    {"-nan", 0.0},
-    {"INFINITY", 0.0},
-    {"-0x10", -0.0},  // reads as "-0"
-    {"-0.000e-5", -0.0},
-    {"+0", 0.0},
-    {"1e0000000000000000000000000002", 100.0},
+    {".5", 0.5},         {"1.e2", 100.0},   {"1D-2", 0.01},
+    {"1E+2x", 100.0},    {"1e-", 1.0},      {"1e+-5", 1.0},
+    {"1ee5", 1.0},       {"1e 5", 1.0},     {"1e5e3", 1e5},
+    {"1d", 1.0},         {".e5", 0.0},      {"-.e5", 0.0},
+    {"-nan", 0.0},       {"INFINITY", 0.0}, {"-0x10", -0.0},  // reads as "-0"
+    {"-0.000e-5", -0.0}, {"+0", 0.0},       {"1e0000000000000000000000000002", 100.0},
 };
-INSTANTIATE_TEST_SUITE_P(Grammar, DurationText,
-                         ::testing::ValuesIn(kGrammarDurations));
+INSTANTIATE_TEST_SUITE_P(Grammar, DurationText, ::testing::ValuesIn(kGrammarDurations));
 
 std::vector<DurationCase> roundingCases() {
     // Exact halfway points: past the largest double, below the smallest.
@@ -179,8 +137,7 @@ std::vector<DurationCase> roundingCases() {
         {lowerLastDigit(underflowHalf) + std::string(900, '9'), 0.0},
         {exactBinary(3, -1075), 0x2p-1074},
         {exactBinary(5, -1075), 0x2p-1074},
-        {exactBinary((std::uint64_t{1} << 53) - 3, -1075),
-         0x0.ffffffffffffep-1022},
+        {exactBinary((std::uint64_t{1} << 53) - 3, -1075), 0x0.ffffffffffffep-1022},
         {exactBinary((std::uint64_t{1} << 53) - 1, -1075), kMinNormal},
         {"2.2250738585072011e-308", 0x0.fffffffffffffp-1022},
         {"2.2250738585072012e-308", kMinNormal},
@@ -209,8 +166,7 @@ std::vector<DurationCase> roundingCases() {
         {"0." + manyZeros + "1e99999999999999999999", kInf},
     };
 }
-INSTANTIATE_TEST_SUITE_P(Rounding, DurationText,
-                         ::testing::ValuesIn(roundingCases()));
+INSTANTIATE_TEST_SUITE_P(Rounding, DurationText, ::testing::ValuesIn(roundingCases()));
 
 struct LeadingByte {
     const char* prefix;
@@ -219,8 +175,7 @@ struct LeadingByte {
 
 void PrintTo(const LeadingByte& c, std::ostream* os) {
     for (const char* p = c.prefix; *p != '\0'; ++p)
-        *os << "\\x" << std::hex << (static_cast<unsigned>(*p) & 0xFF)
-            << std::dec;
+        *os << "\\x" << std::hex << (static_cast<unsigned>(*p) & 0xFF) << std::dec;
 }
 
 class LeadingBytes : public ::testing::TestWithParam<LeadingByte> {};
@@ -229,15 +184,14 @@ TEST_P(LeadingBytes, OnlyWhiteSpaceIsSkipped) {
     const LeadingByte& c = GetParam();
     const std::string duration = std::string(c.prefix) + "-2.5";
     const std::string size = std::string(c.prefix) + "-12";
-    EXPECT_EQ(bitsOf(readDuration(duration.c_str())),
-              bitsOf(c.skipped ? -2.5 : 0.0));
+    EXPECT_EQ(bitsOf(readDuration(duration.c_str())), bitsOf(c.skipped ? -2.5 : 0.0));
     EXPECT_EQ(readSize(size.c_str()), c.skipped ? -12 : 0);
 }
 
 const LeadingByte kLeadingBytes[] = {
-    {"\t", true},  {"\n", true},   {"\v", true},   {"\f", true},
-    {"\r", true},  {" \t\n\v\f\r", true},          {"\b", false},
-    {"\x0e", false}, {"\x1f", false}, {"\x7f", false}, {"\xa0", false},
+    {"\t", true},    {"\n", true},          {"\v", true},    {"\f", true},
+    {"\r", true},    {" \t\n\v\f\r", true}, {"\b", false},   {"\x0e", false},
+    {"\x1f", false}, {"\x7f", false},       {"\xa0", false},
 };
 INSTANTIATE_TEST_SUITE_P(All, LeadingBytes, ::testing::ValuesIn(kLeadingBytes));
 
@@ -269,8 +223,7 @@ const SizeCase kDocumentedSizes[] = {
     {"-2147483648", kIntMin},
     {"-2147483649", kIntMin},
 };
-INSTANTIATE_TEST_SUITE_P(Documented, SizeText,
-                         ::testing::ValuesIn(kDocumentedSizes));
+INSTANTIATE_TEST_SUITE_P(Documented, SizeText, ::testing::ValuesIn(kDocumentedSizes));
 
 // Values whose low 32 bits, or a 64-bit long, would give another answer.
 const SizeCase kSaturatedSizes[] = {
@@ -288,8 +241,7 @@ const SizeCase kSaturatedSizes[] = {
     {"12 34", 12},
     {"1-2", 1},
 };
-INSTANTIATE_TEST_SUITE_P(Saturation, SizeText,
-                         ::testing::ValuesIn(kSaturatedSizes));
+INSTANTIATE_TEST_SUITE_P(Saturation, SizeText, ::testing::ValuesIn(kSaturatedSizes));
 
 #ifndef _WIN32
 // glibc's strtod rounds correctly; under the "C" locale it reads the same
@@ -316,8 +268,7 @@ std::string randomDecimal(std::mt19937_64& rng, const RandomFamily& f) {
         text += static_cast<char>('0' + pick(rng) % 10);
     }
     text += pick(rng) % 2 == 0 ? 'e' : 'E';
-    int exponent =
-        f.minExponent + pick(rng) % (f.maxExponent - f.minExponent + 1);
+    int exponent = f.minExponent + pick(rng) % (f.maxExponent - f.minExponent + 1);
     if (f.exponentFromPoint) exponent -= pointAt;
     text += std::to_string(exponent);
     return text;
@@ -334,13 +285,11 @@ TEST(DurationAgainstStrtod, RandomNumbersMatchBitForBit) {
     ASSERT_NE(std::setlocale(LC_NUMERIC, "C"), nullptr);
     std::mt19937_64 rng(0x5eed1234);
     const RandomFamily families[] = {
-        {40000, 1, 25, -350, 350, false},
-        {300, 700, 900, -330, 312, true},  // past the digit limit
+        {40000, 1, 25, -350, 350, false}, {300, 700, 900, -330, 312, true},  // past the digit limit
     };
     int failures = 0;
     for (const RandomFamily& f : families)
-        for (int i = 0; i < f.cases; ++i)
-            expectSameAsStrtod(randomDecimal(rng, f), failures);
+        for (int i = 0; i < f.cases; ++i) expectSameAsStrtod(randomDecimal(rng, f), failures);
     EXPECT_EQ(failures, 0);
 }
 

@@ -26,16 +26,30 @@ TEST(YuvMath, SamplesMoveTowardTheirBlackLevel) {
         double f;
         std::uint8_t out;
     } cases[] = {
-        {235, 16, 0.5, 125},    // 16 + trunc(109.5)
-        {16, 16, 0.3, 16},      {0, 16, 0.5, 8},     // below black: toward it, truncated up
-        {1, 16, 0.5, 9},        // 16 + trunc(-7.5) = 16 - 7
-        {240, 128, 0.5, 184},   {16, 128, 0.5, 72},  {17, 128, 0.5, 73},  // -55.5 -> -55
-        {255, 0, 0.69999999999999996, 178}, {90, 16, 0.69999999999999996, 67},
-        {200, 128, 2.0, 255},   {20, 128, 2.0, 0},   // clamped both ways
-        {255, 16, kInf, 255},   {0, 16, kInf, 0},    {16, 16, kInf, 16},  // 0 x inf is NaN
-        {200, 128, -1.0, 56},   {200, 128, -kInf, 0}, {200, 16, kNaN, 16}, {3, 128, kNaN, 128},
-        {255, 16, 0.0, 16},     {0, 0, 0.25, 0},     {255, 0, 1.0, 255},  {7, 16, -0.0, 16},
-        {200, 16, 1e300, 255},  {200, 128, -1e300, 0},
+        {235, 16, 0.5, 125},  // 16 + trunc(109.5)
+        {16, 16, 0.3, 16},
+        {0, 16, 0.5, 8},  // below black: toward it, truncated up
+        {1, 16, 0.5, 9},  // 16 + trunc(-7.5) = 16 - 7
+        {240, 128, 0.5, 184},
+        {16, 128, 0.5, 72},
+        {17, 128, 0.5, 73},  // -55.5 -> -55
+        {255, 0, 0.69999999999999996, 178},
+        {90, 16, 0.69999999999999996, 67},
+        {200, 128, 2.0, 255},
+        {20, 128, 2.0, 0},  // clamped both ways
+        {255, 16, kInf, 255},
+        {0, 16, kInf, 0},
+        {16, 16, kInf, 16},  // 0 x inf is NaN
+        {200, 128, -1.0, 56},
+        {200, 128, -kInf, 0},
+        {200, 16, kNaN, 16},
+        {3, 128, kNaN, 128},
+        {255, 16, 0.0, 16},
+        {0, 0, 0.25, 0},
+        {255, 0, 1.0, 255},
+        {7, 16, -0.0, 16},
+        {200, 16, 1e300, 255},
+        {200, 128, -1e300, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fadeSample(c.v, c.black, c.f), c.out)
@@ -44,9 +58,25 @@ TEST(YuvMath, SamplesMoveTowardTheirBlackLevel) {
 }
 
 std::vector<double> factors() {
-    std::vector<double> out = {0.0,  -0.0, 1.0, 0.5, 0.25, 0.7, 1.0 - 4.0 / 5.0, 0.41666666666666663,
-                               -0.5, 1.5,  2.0, 255.0, 1e300, -1e300, kInf, -kInf, kNaN,
-                               std::nextafter(1.0, 0.0), std::nextafter(1.0, 2.0)};
+    std::vector<double> out = {0.0,
+                               -0.0,
+                               1.0,
+                               0.5,
+                               0.25,
+                               0.7,
+                               1.0 - 4.0 / 5.0,
+                               0.41666666666666663,
+                               -0.5,
+                               1.5,
+                               2.0,
+                               255.0,
+                               1e300,
+                               -1e300,
+                               kInf,
+                               -kInf,
+                               kNaN,
+                               std::nextafter(1.0, 0.0),
+                               std::nextafter(1.0, 2.0)};
     for (int frame = 0; frame <= 50; ++frame) out.push_back(fadeFactor(frame / 25.0, 2.0, true));
     return out;
 }
@@ -56,9 +86,8 @@ struct OrderCase {
     SampleOrder order;
 };
 
-const OrderCase kOrders[] = {{"luma", kLumaPlane},   {"chroma", kChromaPlane},
-                             {"alpha", kAlphaPlane}, {"yuyv", kYuyv},
-                             {"uyvy", kUyvy},        {"ayuv", kAyuv}};
+const OrderCase kOrders[] = {{"luma", kLumaPlane}, {"chroma", kChromaPlane}, {"alpha", kAlphaPlane},
+                             {"yuyv", kYuyv},      {"uyvy", kUyvy},          {"ayuv", kAyuv}};
 
 // The formula, straight, for the sample at byte i of a row.
 std::uint8_t expected(SampleOrder order, std::size_t i, std::uint8_t v, double f, YuvRange range,
@@ -84,7 +113,8 @@ TEST_P(YuvFadeAt, EveryOrderMatchesTheFormula) {
     const std::int32_t rows = 3;
     const std::ptrdiff_t stride = rowBytes + 9;
     std::vector<std::uint8_t> src(static_cast<std::size_t>(stride) * rows);
-    for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 7 + i / 1031);
+    for (std::size_t i = 0; i < src.size(); ++i)
+        src[i] = static_cast<std::uint8_t>(i * 7 + i / 1031);
     for (const OrderCase& oc : kOrders) {
         for (YuvRange range : {YuvRange::Limited, YuvRange::Full}) {
             for (bool alphaOnly : {false, true}) {
@@ -95,24 +125,25 @@ TEST_P(YuvFadeAt, EveryOrderMatchesTheFormula) {
                         std::vector<std::uint8_t> inPlace = src;
                         fadeSamples(plan, oc.order, src.data(), stride, dst.data(), stride,
                                     rowBytes, rows);
-                        fadeSamples(plan, oc.order, inPlace.data(), stride, inPlace.data(),
-                                    stride, rowBytes, rows);
+                        fadeSamples(plan, oc.order, inPlace.data(), stride, inPlace.data(), stride,
+                                    rowBytes, rows);
                         int wrong = 0;
                         for (std::int32_t r = 0; r < rows; ++r) {
                             for (std::int32_t i = 0; i < stride; ++i) {
                                 const std::size_t at = static_cast<std::size_t>(r) * stride + i;
                                 const std::uint8_t want =
-                                    i < rowBytes ? expected(oc.order, i, src[at], f, range,
-                                                            alphaOnly)
-                                                 : 0xA5;
+                                    i < rowBytes
+                                        ? expected(oc.order, i, src[at], f, range, alphaOnly)
+                                        : 0xA5;
                                 const std::uint8_t wantInPlace = i < rowBytes ? want : src[at];
-                                if ((dst[at] != want || inPlace[at] != wantInPlace) && ++wrong < 4) {
-                                    ADD_FAILURE() << oc.name << (alphaOnly ? " alpha" : " colour")
-                                                  << (range == YuvRange::Full ? " full" : " limited")
-                                                  << " x " << f << " row "
-                                                  << r << " byte " << i << ": " << int(src[at])
-                                                  << " -> " << int(dst[at]) << " / "
-                                                  << int(inPlace[at]) << ", want " << int(want);
+                                if ((dst[at] != want || inPlace[at] != wantInPlace) &&
+                                    ++wrong < 4) {
+                                    ADD_FAILURE()
+                                        << oc.name << (alphaOnly ? " alpha" : " colour")
+                                        << (range == YuvRange::Full ? " full" : " limited") << " x "
+                                        << f << " row " << r << " byte " << i << ": "
+                                        << int(src[at]) << " -> " << int(dst[at]) << " / "
+                                        << int(inPlace[at]) << ", want " << int(want);
                                 }
                             }
                         }

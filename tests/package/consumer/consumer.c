@@ -6,8 +6,8 @@
 
 int main(void) {
     unsigned char image[2 * 4] = {200, 100, 50, 255, 10, 20, 30, 40};
-    InfoStore *vw = NULL;
-    unsigned char *frame = NULL;
+    InfoStore* vw = NULL;
+    unsigned char* frame = NULL;
     int32_t stride = 0;
 
     if (mfilter_initInfoStore(&vw) != VEILWASH_OK) return 1;
