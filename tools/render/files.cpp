@@ -90,7 +90,7 @@ Input::Input(const std::string& path) : name_(inputName(path)), owned_(!isStanda
         handle_ = sys::openInput(path, name_);
     } else {
         handle_.fd = 0;
-        sys::setBinary(0);
+        setBinary(stdin);
     }
 }
 
@@ -117,29 +117,17 @@ std::size_t Input::read(std::uint8_t* to, std::size_t size, bool whole) {
     return done;
 }
 
-bool Input::fill(std::vector<std::uint8_t>& bytes, std::size_t size) {
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    while (bytes.size() < size) {
-        const std::size_t have = bytes.size();
-        bytes.resize(have + std::min(size - have, kChunk));
-        const std::size_t n = read(bytes.data() + have, bytes.size() - have);
-        bytes.resize(have + n);
-        if (n == 0) return true;
-    }
-    return false;
-}
-
 std::vector<std::uint8_t> readAll(Input& in, std::size_t limit) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
     std::vector<std::uint8_t> bytes;
-    in.fill(bytes, limit + 1);
+    while (bytes.size() <= limit) {
+        const std::size_t have = bytes.size();
+        bytes.resize(have + std::min(limit + 1 - have, kChunk));
+        bytes.resize(have + in.read(bytes.data() + have, bytes.size() - have));
+        if (bytes.size() == have) break;
+    }
     return bytes;
 }
-
-int openStandardStreams() { return sys::openStandardStreams(); }
-
-void setBinary(std::FILE* stream) { sys::setBinary(fileno(stream)); }
-
-bool isTerminal(std::FILE* stream) { return sys::isTerminal(fileno(stream)); }
 
 void writeBytes(std::FILE* stream, const void* data, std::size_t size, const std::string& what) {
     const auto* p = static_cast<const std::uint8_t*>(data);
@@ -168,6 +156,26 @@ void flushStream(std::FILE* stream, const std::string& what) {
         throw Failure("cannot write " + what + ": " + sys::streamError());
     }
 }
+
+namespace sys {
+
+std::string Folder::shown(const std::string& name) const {
+    if (path_ == ".") return name;
+    const fs::path folder = osPath(path_);
+    return folder.has_filename() ? pathText(folder / osPath(name)) : path_ + name;
+}
+
+std::vector<std::string> Folder::list() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator i(osPath(path_), ec), end; !ec && i != end; i.increment(ec)) {
+        names.push_back(pathText(i->path().filename()));
+    }
+    if (ec) throw Failure("cannot list " + path_ + ": " + ec.message());
+    return names;
+}
+
+}  // namespace sys
 
 StagedFiles::~StagedFiles() {
     for (const Entry& e : entries_) {

@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/acl.h>
@@ -13,7 +12,7 @@
 #include <memory>
 
 #include "errors.h"
-#include "files_system.h"
+#include "files.h"
 #include "signals.h"
 
 namespace vwrender {
@@ -124,11 +123,6 @@ Folder::Folder(const std::string& path) : path_(path) {
 
 Folder::~Folder() { close(static_cast<int>(handle_)); }
 
-std::string Folder::shown(const std::string& name) const {
-    if (path_ == ".") return name;
-    return path_.back() == '/' ? path_ + name : path_ + "/" + name;
-}
-
 Status Folder::status(const std::string& name) const {
     const int dir = static_cast<int>(handle_);
     struct stat st {};
@@ -146,23 +140,6 @@ Status Folder::status(const std::string& name) const {
     s.readOnly = s.kind == Kind::Regular &&
                  ((st.st_mode & 0222) == 0 || faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0);
     return s;
-}
-
-std::vector<std::string> Folder::list() const {
-    const int fd = openat(static_cast<int>(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = fd < 0 ? nullptr : fdopendir(fd);
-    if (d == nullptr) {
-        if (fd >= 0) close(fd);
-        fail("cannot list", path_, errno);
-    }
-    std::vector<std::string> names;
-    while (const dirent* e = readdir(d)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-            names.emplace_back(e->d_name);
-        }
-    }
-    closedir(d);
-    return names;
 }
 
 void Folder::lock() {
@@ -194,8 +171,8 @@ void Folder::copyMetadata(Handle h, const std::string& like) {
     const int dir = static_cast<int>(handle_);
     const int old = openat(dir, like.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
-    const bool known = old >= 0 ? fstat(old, &st) == 0
-                                : fstatat(dir, like.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool known =
+        old >= 0 ? fstat(old, &st) == 0 : fstatat(dir, like.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (known && S_ISREG(st.st_mode)) {
         // Only root may give a file away: others keep it as their own. The
         // owner first, since a change of owner clears the set-ID bits.
@@ -226,6 +203,10 @@ bool Folder::remove(const std::string& name) {
 
 std::string nameKey(const std::string& name) { return name; }
 
+std::string streamError() { return std::strerror(errno); }
+
+}  // namespace sys
+
 int openStandardStreams() {
     int closed = 0;
     for (int fd = 0; fd <= 2; ++fd) {
@@ -240,11 +221,8 @@ int openStandardStreams() {
     return closed;
 }
 
-void setBinary(int) {}
+void setBinary(std::FILE*) {}
 
-bool isTerminal(int fd) { return isatty(fd) != 0; }
+bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
-std::string streamError() { return std::strerror(errno); }
-
-}  // namespace sys
 }  // namespace vwrender

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "errors.h"
-#include "files_system.h"
+#include "files.h"
 #include "signals.h"
 #include "windows_text.h"
 
@@ -125,21 +125,14 @@ Folder::~Folder() {
     CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
-std::string Folder::shown(const std::string& name) const {
-    if (path_ == ".") return name;
-    const char last = path_.back();
-    return last == '/' || last == '\\' ? path_ + name : path_ + "\\" + name;
-}
-
 namespace {
 
 // What the file at `path` is, a link as a link unless `follow`.
 Status statusOf(const std::wstring& path, bool follow, DWORD& error) {
-    HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-                           nullptr);
+    HANDLE h = CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
     Status s;
     error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     if (h == INVALID_HANDLE_VALUE) return s;
@@ -172,21 +165,6 @@ Status Folder::status(const std::string& name) const {
         s.id = target.id;
     }
     return s;
-}
-
-std::vector<std::string> Folder::list() const {
-    WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW(wpath(shown("*")).c_str(), &found);
-    std::vector<std::string> names;
-    if (search == INVALID_HANDLE_VALUE) {
-        fail("cannot list", path_, GetLastError());
-    }
-    do {
-        const std::wstring n = found.cFileName;
-        if (n != L"." && n != L"..") names.push_back(vwhost::utf8(n));
-    } while (FindNextFileW(search, &found) != 0);
-    FindClose(search);
-    return names;
 }
 
 // A mutex named by the folder's identity: one lock however the folder is
@@ -224,11 +202,10 @@ void Folder::copyMetadata(Handle, const std::string&) {}
 
 void Folder::rename(const std::string& from, const std::string& to) {
     const std::wstring f = wpath(shown(from)), t = wpath(shown(to));
-    const bool done =
-        status(to).kind == Kind::Regular
-            ? ReplaceFileW(t.c_str(), f.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                           nullptr) != 0
-            : MoveFileExW(f.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    const bool done = status(to).kind == Kind::Regular
+                          ? ReplaceFileW(t.c_str(), f.c_str(), nullptr,
+                                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                          : MoveFileExW(f.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     if (!done) fail("cannot write", shown(to), GetLastError());
 }
 
@@ -241,6 +218,17 @@ std::string nameKey(const std::string& name) {
     CharUpperBuffW(w.data(), static_cast<DWORD>(w.size()));
     return vwhost::utf8(w);
 }
+
+std::string streamError() {
+    // The C runtime reports a pipe whose reader has gone as "invalid argument".
+    const DWORD code = GetLastError();
+    if (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE) {
+        return "the reader closed the pipe";
+    }
+    return std::strerror(errno);
+}
+
+}  // namespace sys
 
 int openStandardStreams() {
     int closed = 0;
@@ -259,18 +247,8 @@ int openStandardStreams() {
     return closed;
 }
 
-void setBinary(int fd) { _setmode(fd, _O_BINARY); }
+void setBinary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
-bool isTerminal(int fd) { return _isatty(fd) != 0; }
+bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
-std::string streamError() {
-    // The C runtime reports a pipe whose reader has gone as "invalid argument".
-    const DWORD code = GetLastError();
-    if (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE) {
-        return "the reader closed the pipe";
-    }
-    return std::strerror(errno);
-}
-
-}  // namespace sys
 }  // namespace vwrender
