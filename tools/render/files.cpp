@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <system_error>
+
+#if defined(_WIN32)
+#  include <io.h>
+#else
+#  include <unistd.h>
+#endif
 
 #include "errors.h"
 #include "signals.h"
@@ -38,18 +45,13 @@ std::string refusal(const sys::Status& s, const std::string& hint) {
     }
 }
 
-std::string randomHex(int digits) {
-    static std::mt19937_64 random([] {
-        std::random_device device;
-        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        return (std::uint64_t{device()} << 32) ^ device() ^ static_cast<std::uint64_t>(now);
-    }());
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    std::uint64_t bits = random();
-    for (int i = 0; i < digits; ++i, bits >>= 4) {
-        text += hex[bits & 15];
-    }
+// Sixteen hex digits, seeded by the clock too where random_device is weak.
+std::string randomHex() {
+    static std::mt19937_64 random(
+        std::random_device{}() ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
     return text;
 }
 
@@ -66,7 +68,7 @@ bool isTemporary(const std::string& name) {
 // A new temporary file in `f`, for output `forName`.
 sys::Handle createTemporary(sys::Folder& f, const std::string& forName, std::string& name) {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        name = kTempHead + randomHex(kTempDigits) + kTempTail;
+        name = kTempHead + randomHex() + kTempTail;
         const sys::Handle h = f.create(name, forName);
         if (h.fd >= 0) return h;
     }
@@ -158,6 +160,31 @@ void flushStream(std::FILE* stream, const std::string& what) {
 }
 
 namespace sys {
+
+void writeAll(Handle h, const void* data, std::size_t size, const std::string& shown) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const auto n = write(h.fd, p, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+        if (n < 0 && errno == EINTR) {
+            checkStop();
+            continue;
+        }
+        if (n < 0) throw Failure("cannot write " + shown + ": " + std::strerror(errno));
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void syncFile(Handle h, const std::string& shown) {
+#if defined(_WIN32)
+    const int synced = _commit(h.fd);
+#else
+    const int synced = fsync(h.fd);
+#endif
+    if (synced != 0) throw Failure("cannot write " + shown + ": " + std::strerror(errno));
+}
+
+bool closeHandle(Handle h) { return h.fd < 0 || close(h.fd) == 0; }
 
 std::string Folder::shown(const std::string& name) const {
     if (path_ == ".") return name;

@@ -83,30 +83,6 @@ long readSome(Handle h, void* data, std::size_t size) {
     return static_cast<long>(::read(h.fd, data, size));
 }
 
-void writeAll(Handle h, const void* data, std::size_t size, const std::string& shown) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(h.fd, p, std::min<std::size_t>(size, std::size_t{1} << 30));
-        if (n < 0) {
-            if (errno == EINTR) {
-                checkStop();
-                continue;
-            }
-            fail("cannot write", shown, errno);
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-void syncFile(Handle h, const std::string& shown) {
-    if (fsync(h.fd) != 0) {
-        fail("cannot write", shown, errno);
-    }
-}
-
-bool closeHandle(Handle h) { return h.fd < 0 || close(h.fd) == 0; }
-
 Folder::Folder(const std::string& path) : path_(path) {
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -74,26 +75,6 @@ long readSome(Handle h, void* data, std::size_t size) {
     checkStop();
     return _read(h.fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
 }
-
-void writeAll(Handle h, const void* data, std::size_t size, const std::string& shown) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const int n = _write(h.fd, p, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
-        if (n < 0) {
-            throw Failure("cannot write " + shown + ": " + std::strerror(errno));
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-void syncFile(Handle h, const std::string& shown) {
-    if (FlushFileBuffers(osHandle(h)) == 0) {
-        fail("cannot write", shown, GetLastError());
-    }
-}
-
-bool closeHandle(Handle h) { return h.fd < 0 || _close(h.fd) == 0; }
 
 // Held without FILE_SHARE_DELETE, the folder cannot be renamed or replaced
 // by a link while the run lasts; its path then keeps naming it.
@@ -182,17 +163,11 @@ void Folder::lock() {
 }
 
 Handle Folder::create(const std::string& name, const std::string& forName) {
-    HANDLE h = CreateFileW(wpath(shown(name)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_FILE_EXISTS) return Handle{};
-        fail("cannot write", shown(forName), code);
-    }
-    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(h);
-        throw Failure("cannot write " + shown(forName) + ": out of descriptors");
+    const int fd =
+        _wopen(wpath(shown(name)).c_str(),
+               _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd < 0 && errno != EEXIST) {
+        throw Failure("cannot write " + shown(forName) + ": " + std::strerror(errno));
     }
     return Handle{fd};
 }
