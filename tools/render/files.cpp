@@ -8,6 +8,8 @@
 #include <random>
 #include <system_error>
 
+#include <fcntl.h>
+
 #if defined(_WIN32)
 #  include <io.h>
 #else
@@ -119,6 +121,33 @@ std::size_t Input::read(std::uint8_t* to, std::size_t size, bool whole) {
     return done;
 }
 
+int openStandardStreams() {
+    int closed = 0;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (!sys::isOpen(fd)) {
+#if defined(_WIN32)
+            const int null = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+#else
+            const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+#endif
+            if (null != fd && (null < 0 || dup2(null, fd) != fd)) std::_Exit(1);
+            if (null != fd) close(null);
+            closed |= 1 << fd;
+        }
+    }
+    return closed;
+}
+
+void setBinary(std::FILE* stream) {
+#if defined(_WIN32)
+    _setmode(_fileno(stream), _O_BINARY);
+#else
+    static_cast<void>(stream);
+#endif
+}
+
+bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
 std::vector<std::uint8_t> readAll(Input& in, std::size_t limit) {
     constexpr std::size_t kChunk = std::size_t{1} << 20;
     std::vector<std::uint8_t> bytes;
@@ -160,6 +189,34 @@ void flushStream(std::FILE* stream, const std::string& what) {
 }
 
 namespace sys {
+
+std::string reason(int error) {
+    switch (error) {
+    case ENAMETOOLONG:
+        return "the name is too long";
+    case ELOOP:
+        return "too many levels of symbolic links";
+    default:
+        return std::strerror(error);
+    }
+}
+
+Handle openInput(const std::string& path, const std::string& shown) {
+#if defined(_WIN32)
+    const int fd = _wopen(osPath(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+#else
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+    const int error = errno;
+    // Asked after the fact: Windows refuses to open a folder as "permission denied".
+    std::error_code ec;
+    if (fs::is_directory(osPath(path), ec)) {
+        if (fd >= 0) close(fd);
+        throw Failure("cannot read " + shown + ": it is a folder");
+    }
+    if (fd < 0) throw Failure("cannot open " + shown + ": " + reason(error));
+    return Handle{fd};
+}
 
 void writeAll(Handle h, const void* data, std::size_t size, const std::string& shown) {
     const auto* p = static_cast<const std::uint8_t*>(data);

@@ -101,6 +101,10 @@ std::string nameKey(const std::string& name);
 
 // Why the last write to a stream failed.
 std::string streamError();
+// Why a call that set `error` failed, in the words of the tool's messages.
+std::string reason(int error);
+// Whether descriptor `fd` is open.
+bool isOpen(int fd);
 
 }  // namespace sys
 

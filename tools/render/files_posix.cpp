@@ -19,17 +19,6 @@ namespace vwrender {
 namespace sys {
 namespace {
 
-std::string reason(int error) {
-    switch (error) {
-    case ENAMETOOLONG:
-        return "the name is too long";
-    case ELOOP:
-        return "too many levels of symbolic links";
-    default:
-        return std::strerror(error);
-    }
-}
-
 [[noreturn]] void fail(const std::string& what, const std::string& name, int error) {
     throw Failure(what + " " + name + ": " + reason(error));
 }
@@ -49,19 +38,6 @@ Kind kindFrom(mode_t mode) {
 }
 
 }  // namespace
-
-Handle openInput(const std::string& path, const std::string& shown) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        fail("cannot open", shown, errno);
-    }
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close(fd);
-        throw Failure("cannot read " + shown + ": it is a folder");
-    }
-    return Handle{fd};
-}
 
 FileId idOf(Handle h) {
     struct stat st {};
@@ -181,24 +157,7 @@ std::string nameKey(const std::string& name) { return name; }
 
 std::string streamError() { return std::strerror(errno); }
 
+bool isOpen(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+
 }  // namespace sys
-
-int openStandardStreams() {
-    int closed = 0;
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            // open() takes the lowest free descriptor: this one.
-            if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) {
-                std::_Exit(1);
-            }
-            closed |= 1 << fd;
-        }
-    }
-    return closed;
-}
-
-void setBinary(std::FILE*) {}
-
-bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
-
 }  // namespace vwrender

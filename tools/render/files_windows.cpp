@@ -48,22 +48,6 @@ FileId idFrom(const BY_HANDLE_FILE_INFORMATION& info) {
 
 }  // namespace
 
-Handle openInput(const std::string& path, const std::string& shown) {
-    const std::wstring p = wpath(path);
-    const int fd = _wopen(p.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    const int error = errno;
-    // Asked after the fact: Windows refuses to open a folder as "permission denied".
-    const DWORD attributes = GetFileAttributesW(p.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        if (fd >= 0) _close(fd);
-        throw Failure("cannot read " + shown + ": it is a folder");
-    }
-    if (fd < 0) {
-        throw Failure("cannot open " + shown + ": " + std::strerror(error));
-    }
-    return Handle{fd};
-}
-
 FileId idOf(Handle h) {
     BY_HANDLE_FILE_INFORMATION info{};
     return GetFileType(osHandle(h)) == FILE_TYPE_DISK && information(osHandle(h), info)
@@ -203,27 +187,8 @@ std::string streamError() {
     return std::strerror(errno);
 }
 
+// -2: the process was started without this handle.
+bool isOpen(int fd) { return _get_osfhandle(fd) != -1 && _get_osfhandle(fd) != -2; }
+
 }  // namespace sys
-
-int openStandardStreams() {
-    int closed = 0;
-    for (int fd = 0; fd <= 2; ++fd) {
-        // -2: the process was started without this handle.
-        const std::intptr_t h = _get_osfhandle(fd);
-        if (h == -1 || h == -2) {
-            const int nul = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
-            if (nul >= 0 && nul != fd) {
-                _dup2(nul, fd);
-                _close(nul);
-            }
-            closed |= 1 << fd;
-        }
-    }
-    return closed;
-}
-
-void setBinary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
-
-bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
-
 }  // namespace vwrender
