@@ -6,7 +6,6 @@
 #include <jpeglib.h>
 #include <libexif/exif-data.h>
 #include <png.h>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -143,8 +142,8 @@ void jpegSkip(j_decompress_ptr d, long count) {
     JpegReader& r = readerOf(reinterpret_cast<j_common_ptr>(d));
     while (count > 0) {
         if (r.source.bytes_in_buffer == 0) jpegFill(d);
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count),
-                                                     r.source.bytes_in_buffer);
+        const std::size_t n =
+            std::min<std::size_t>(static_cast<std::size_t>(count), r.source.bytes_in_buffer);
         r.source.next_input_byte += n;
         r.source.bytes_in_buffer -= n;
         count -= static_cast<long>(n);
@@ -174,21 +173,6 @@ int jpegOrientation(const jpeg_decompress_struct& cinfo) {
     }
     return 1;
 }
-
-std::string jpegReason(tjhandle handle) {
-    const char* text = tjGetErrorStr2(handle);
-    return text != nullptr && text[0] != '\0' ? text : "error";
-}
-
-struct TjHandle {
-    tjhandle h;
-    explicit TjHandle(tjhandle handle) : h(handle) {
-        if (h == nullptr) {
-            throw std::bad_alloc();
-        }
-    }
-    ~TjHandle() { tjDestroy(h); }
-};
 
 }  // namespace
 
@@ -227,8 +211,8 @@ Image decodePng(PictureSource& source, const ReadLimits& limits) {
         })) {
         feed.fail(source.name());
     }
-    Image image =
-        startImage(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), source.name());
+    Image image = startImage(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
+                             source.name());
     feed.counting = false;
     if (png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE) {
         // Every pass visits every row.
@@ -328,20 +312,6 @@ std::vector<std::uint8_t> encodePng(const FrameView& frame) {
         throw Failure(std::string("cannot encode a PNG: ") + image.message);
     }
     bytes.resize(size);
-    return bytes;
-}
-
-std::vector<std::uint8_t> encodeJpeg(const FrameView& frame, int quality) {
-    TjHandle tj(tjInitCompress());
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    if (tjCompress2(tj.h, frame.data, frame.width, frame.stride, frame.height, TJPF_RGBA, &out,
-                    &size, TJSAMP_444, quality, 0) != 0) {
-        tjFree(out);
-        throw Failure("cannot encode a JPEG: " + jpegReason(tj.h));
-    }
-    std::vector<std::uint8_t> bytes(out, out + size);
-    tjFree(out);
     return bytes;
 }
 
