@@ -161,20 +161,8 @@ std::vector<std::uint8_t> readAll(Input& in, std::size_t limit) {
 }
 
 void writeBytes(std::FILE* stream, const void* data, std::size_t size, const std::string& what) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const std::size_t n = std::fwrite(p, 1, size, stream);
-        p += n;
-        size -= n;
-        if (size > 0) {
-            if (errno == EINTR) {
-                checkStop();
-                std::clearerr(stream);
-                continue;
-            }
-            throw Failure("cannot write " + what + ": " + sys::streamError());
-        }
-    }
+    flushStream(stream, what);  // what the stream holds goes first
+    sys::writeAll(sys::Handle{fileno(stream)}, data, size, what);
 }
 
 void flushStream(std::FILE* stream, const std::string& what) {
@@ -226,7 +214,7 @@ void writeAll(Handle h, const void* data, std::size_t size, const std::string& s
             checkStop();
             continue;
         }
-        if (n < 0) throw Failure("cannot write " + shown + ": " + std::strerror(errno));
+        if (n < 0) throw Failure("cannot write " + shown + ": " + streamError());
         p += n;
         size -= static_cast<std::size_t>(n);
     }

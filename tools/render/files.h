@@ -99,7 +99,7 @@ class Folder {
 // A name as the file system compares it: case folded on Windows.
 std::string nameKey(const std::string& name);
 
-// Why the last write to a stream failed.
+// Why the last write failed.
 std::string streamError();
 // Why a call that set `error` failed, in the words of the tool's messages.
 std::string reason(int error);
