@@ -63,7 +63,7 @@ Image decode(PictureSource& source, const ReadLimits& limits) {
 #else
     Image image = decodeStb(source, limits);
 #endif
-    checkFitsModule(image.width, image.height, source.name());
+    checkPixels(image.width, image.height, source.name(), kMaxPixels);
     return image;
 }
 
@@ -109,10 +109,6 @@ void checkPixels(std::int64_t width, std::int64_t height, const std::string& nam
     }
 }
 
-void checkFitsModule(std::int32_t width, std::int32_t height, const std::string& name) {
-    checkPixels(width, height, name, kMaxPixels);
-}
-
 Image startImage(std::int32_t width, std::int32_t height, const std::string& name) {
     Image image;
     image.width = width;
@@ -145,7 +141,7 @@ Image decodePicture(const std::vector<std::uint8_t>& bytes, const std::string& n
 
 Image readRawFrame(Input& in, std::int32_t width, std::int32_t height) {
     const std::string& name = in.name();
-    checkFitsModule(width, height, name);
+    checkPixels(width, height, name, kMaxPixels);
     const std::size_t expected =
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     Image image;
