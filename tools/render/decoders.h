@@ -62,7 +62,6 @@ inline std::uint8_t roundTo8Bits(std::uint16_t v) {
 Image decodePng(PictureSource& source, const ReadLimits& limits);
 Image decodeJpeg(PictureSource& source, const ReadLimits& limits);
 std::vector<std::uint8_t> encodePng(const FrameView& frame);
-std::vector<std::uint8_t> encodeJpeg(const FrameView& frame, int quality);
 #else
 // stb_image, where they are missing (Windows): both formats.
 Image decodeStb(PictureSource& source, const ReadLimits& limits);

@@ -3,9 +3,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <system_error>
+
+#include <fcntl.h>
+
+#if defined(_WIN32)
+#  include <io.h>
+#else
+#  include <unistd.h>
+#endif
 
 #include "errors.h"
 #include "signals.h"
@@ -38,18 +47,13 @@ std::string refusal(const sys::Status& s, const std::string& hint) {
     }
 }
 
-std::string randomHex(int digits) {
-    static std::mt19937_64 random([] {
-        std::random_device device;
-        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        return (std::uint64_t{device()} << 32) ^ device() ^ static_cast<std::uint64_t>(now);
-    }());
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    std::uint64_t bits = random();
-    for (int i = 0; i < digits; ++i, bits >>= 4) {
-        text += hex[bits & 15];
-    }
+// Sixteen hex digits, seeded by the clock too where random_device is weak.
+std::string randomHex() {
+    static std::mt19937_64 random(
+        std::random_device{}() ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
     return text;
 }
 
@@ -66,7 +70,7 @@ bool isTemporary(const std::string& name) {
 // A new temporary file in `f`, for output `forName`.
 sys::Handle createTemporary(sys::Folder& f, const std::string& forName, std::string& name) {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        name = kTempHead + randomHex(kTempDigits) + kTempTail;
+        name = kTempHead + randomHex() + kTempTail;
         const sys::Handle h = f.create(name, forName);
         if (h.fd >= 0) return h;
     }
@@ -90,7 +94,7 @@ Input::Input(const std::string& path) : name_(inputName(path)), owned_(!isStanda
         handle_ = sys::openInput(path, name_);
     } else {
         handle_.fd = 0;
-        sys::setBinary(0);
+        setBinary(stdin);
     }
 }
 
@@ -117,45 +121,48 @@ std::size_t Input::read(std::uint8_t* to, std::size_t size, bool whole) {
     return done;
 }
 
-bool Input::fill(std::vector<std::uint8_t>& bytes, std::size_t size) {
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    while (bytes.size() < size) {
-        const std::size_t have = bytes.size();
-        bytes.resize(have + std::min(size - have, kChunk));
-        const std::size_t n = read(bytes.data() + have, bytes.size() - have);
-        bytes.resize(have + n);
-        if (n == 0) return true;
+int openStandardStreams() {
+    int closed = 0;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (!sys::isOpen(fd)) {
+#if defined(_WIN32)
+            const int null = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+#else
+            const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+#endif
+            if (null != fd && (null < 0 || dup2(null, fd) != fd)) std::_Exit(1);
+            if (null != fd) close(null);
+            closed |= 1 << fd;
+        }
     }
-    return false;
+    return closed;
 }
 
+void setBinary(std::FILE* stream) {
+#if defined(_WIN32)
+    _setmode(_fileno(stream), _O_BINARY);
+#else
+    static_cast<void>(stream);
+#endif
+}
+
+bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
 std::vector<std::uint8_t> readAll(Input& in, std::size_t limit) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
     std::vector<std::uint8_t> bytes;
-    in.fill(bytes, limit + 1);
+    while (bytes.size() <= limit) {
+        const std::size_t have = bytes.size();
+        bytes.resize(have + std::min(limit + 1 - have, kChunk));
+        bytes.resize(have + in.read(bytes.data() + have, bytes.size() - have));
+        if (bytes.size() == have) break;
+    }
     return bytes;
 }
 
-int openStandardStreams() { return sys::openStandardStreams(); }
-
-void setBinary(std::FILE* stream) { sys::setBinary(fileno(stream)); }
-
-bool isTerminal(std::FILE* stream) { return sys::isTerminal(fileno(stream)); }
-
 void writeBytes(std::FILE* stream, const void* data, std::size_t size, const std::string& what) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const std::size_t n = std::fwrite(p, 1, size, stream);
-        p += n;
-        size -= n;
-        if (size > 0) {
-            if (errno == EINTR) {
-                checkStop();
-                std::clearerr(stream);
-                continue;
-            }
-            throw Failure("cannot write " + what + ": " + sys::streamError());
-        }
-    }
+    flushStream(stream, what);  // what the stream holds goes first
+    sys::writeAll(sys::Handle{fileno(stream)}, data, size, what);
 }
 
 void flushStream(std::FILE* stream, const std::string& what) {
@@ -168,6 +175,79 @@ void flushStream(std::FILE* stream, const std::string& what) {
         throw Failure("cannot write " + what + ": " + sys::streamError());
     }
 }
+
+namespace sys {
+
+std::string reason(int error) {
+    switch (error) {
+    case ENAMETOOLONG:
+        return "the name is too long";
+    case ELOOP:
+        return "too many levels of symbolic links";
+    default:
+        return std::strerror(error);
+    }
+}
+
+Handle openInput(const std::string& path, const std::string& shown) {
+#if defined(_WIN32)
+    const int fd = _wopen(osPath(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+#else
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+    const int error = errno;
+    // Asked after the fact: Windows refuses to open a folder as "permission denied".
+    std::error_code ec;
+    if (fs::is_directory(osPath(path), ec)) {
+        if (fd >= 0) close(fd);
+        throw Failure("cannot read " + shown + ": it is a folder");
+    }
+    if (fd < 0) throw Failure("cannot open " + shown + ": " + reason(error));
+    return Handle{fd};
+}
+
+void writeAll(Handle h, const void* data, std::size_t size, const std::string& shown) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const auto n = write(h.fd, p, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+        if (n < 0 && errno == EINTR) {
+            checkStop();
+            continue;
+        }
+        if (n < 0) throw Failure("cannot write " + shown + ": " + streamError());
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void syncFile(Handle h, const std::string& shown) {
+#if defined(_WIN32)
+    const int synced = _commit(h.fd);
+#else
+    const int synced = fsync(h.fd);
+#endif
+    if (synced != 0) throw Failure("cannot write " + shown + ": " + std::strerror(errno));
+}
+
+bool closeHandle(Handle h) { return h.fd < 0 || close(h.fd) == 0; }
+
+std::string Folder::shown(const std::string& name) const {
+    if (path_ == ".") return name;
+    const fs::path folder = osPath(path_);
+    return folder.has_filename() ? pathText(folder / osPath(name)) : path_ + name;
+}
+
+std::vector<std::string> Folder::list() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator i(osPath(path_), ec), end; !ec && i != end; i.increment(ec)) {
+        names.push_back(pathText(i->path().filename()));
+    }
+    if (ec) throw Failure("cannot list " + path_ + ": " + ec.message());
+    return names;
+}
+
+}  // namespace sys
 
 StagedFiles::~StagedFiles() {
     for (const Entry& e : entries_) {

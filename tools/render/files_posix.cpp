@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/acl.h>
@@ -13,23 +12,12 @@
 #include <memory>
 
 #include "errors.h"
-#include "files_system.h"
+#include "files.h"
 #include "signals.h"
 
 namespace vwrender {
 namespace sys {
 namespace {
-
-std::string reason(int error) {
-    switch (error) {
-    case ENAMETOOLONG:
-        return "the name is too long";
-    case ELOOP:
-        return "too many levels of symbolic links";
-    default:
-        return std::strerror(error);
-    }
-}
 
 [[noreturn]] void fail(const std::string& what, const std::string& name, int error) {
     throw Failure(what + " " + name + ": " + reason(error));
@@ -51,19 +39,6 @@ Kind kindFrom(mode_t mode) {
 
 }  // namespace
 
-Handle openInput(const std::string& path, const std::string& shown) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        fail("cannot open", shown, errno);
-    }
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close(fd);
-        throw Failure("cannot read " + shown + ": it is a folder");
-    }
-    return Handle{fd};
-}
-
 FileId idOf(Handle h) {
     struct stat st {};
     return fstat(h.fd, &st) == 0 && S_ISREG(st.st_mode) ? idFrom(st) : FileId{};
@@ -84,30 +59,6 @@ long readSome(Handle h, void* data, std::size_t size) {
     return static_cast<long>(::read(h.fd, data, size));
 }
 
-void writeAll(Handle h, const void* data, std::size_t size, const std::string& shown) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(h.fd, p, std::min<std::size_t>(size, std::size_t{1} << 30));
-        if (n < 0) {
-            if (errno == EINTR) {
-                checkStop();
-                continue;
-            }
-            fail("cannot write", shown, errno);
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-void syncFile(Handle h, const std::string& shown) {
-    if (fsync(h.fd) != 0) {
-        fail("cannot write", shown, errno);
-    }
-}
-
-bool closeHandle(Handle h) { return h.fd < 0 || close(h.fd) == 0; }
-
 Folder::Folder(const std::string& path) : path_(path) {
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -123,11 +74,6 @@ Folder::Folder(const std::string& path) : path_(path) {
 }
 
 Folder::~Folder() { close(static_cast<int>(handle_)); }
-
-std::string Folder::shown(const std::string& name) const {
-    if (path_ == ".") return name;
-    return path_.back() == '/' ? path_ + name : path_ + "/" + name;
-}
 
 Status Folder::status(const std::string& name) const {
     const int dir = static_cast<int>(handle_);
@@ -146,23 +92,6 @@ Status Folder::status(const std::string& name) const {
     s.readOnly = s.kind == Kind::Regular &&
                  ((st.st_mode & 0222) == 0 || faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0);
     return s;
-}
-
-std::vector<std::string> Folder::list() const {
-    const int fd = openat(static_cast<int>(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = fd < 0 ? nullptr : fdopendir(fd);
-    if (d == nullptr) {
-        if (fd >= 0) close(fd);
-        fail("cannot list", path_, errno);
-    }
-    std::vector<std::string> names;
-    while (const dirent* e = readdir(d)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-            names.emplace_back(e->d_name);
-        }
-    }
-    closedir(d);
-    return names;
 }
 
 void Folder::lock() {
@@ -194,8 +123,8 @@ void Folder::copyMetadata(Handle h, const std::string& like) {
     const int dir = static_cast<int>(handle_);
     const int old = openat(dir, like.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
-    const bool known = old >= 0 ? fstat(old, &st) == 0
-                                : fstatat(dir, like.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool known =
+        old >= 0 ? fstat(old, &st) == 0 : fstatat(dir, like.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (known && S_ISREG(st.st_mode)) {
         // Only root may give a file away: others keep it as their own. The
         // owner first, since a change of owner clears the set-ID bits.
@@ -226,25 +155,9 @@ bool Folder::remove(const std::string& name) {
 
 std::string nameKey(const std::string& name) { return name; }
 
-int openStandardStreams() {
-    int closed = 0;
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            // open() takes the lowest free descriptor: this one.
-            if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) {
-                std::_Exit(1);
-            }
-            closed |= 1 << fd;
-        }
-    }
-    return closed;
-}
-
-void setBinary(int) {}
-
-bool isTerminal(int fd) { return isatty(fd) != 0; }
-
 std::string streamError() { return std::strerror(errno); }
+
+bool isOpen(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
 
 }  // namespace sys
 }  // namespace vwrender

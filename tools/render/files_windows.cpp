@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <filesystem>
 
 #include "errors.h"
-#include "files_system.h"
+#include "files.h"
 #include "signals.h"
 #include "windows_text.h"
 
@@ -47,22 +48,6 @@ FileId idFrom(const BY_HANDLE_FILE_INFORMATION& info) {
 
 }  // namespace
 
-Handle openInput(const std::string& path, const std::string& shown) {
-    const std::wstring p = wpath(path);
-    const int fd = _wopen(p.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    const int error = errno;
-    // Asked after the fact: Windows refuses to open a folder as "permission denied".
-    const DWORD attributes = GetFileAttributesW(p.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        if (fd >= 0) _close(fd);
-        throw Failure("cannot read " + shown + ": it is a folder");
-    }
-    if (fd < 0) {
-        throw Failure("cannot open " + shown + ": " + std::strerror(error));
-    }
-    return Handle{fd};
-}
-
 FileId idOf(Handle h) {
     BY_HANDLE_FILE_INFORMATION info{};
     return GetFileType(osHandle(h)) == FILE_TYPE_DISK && information(osHandle(h), info)
@@ -74,26 +59,6 @@ long readSome(Handle h, void* data, std::size_t size) {
     checkStop();
     return _read(h.fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
 }
-
-void writeAll(Handle h, const void* data, std::size_t size, const std::string& shown) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const int n = _write(h.fd, p, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
-        if (n < 0) {
-            throw Failure("cannot write " + shown + ": " + std::strerror(errno));
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-void syncFile(Handle h, const std::string& shown) {
-    if (FlushFileBuffers(osHandle(h)) == 0) {
-        fail("cannot write", shown, GetLastError());
-    }
-}
-
-bool closeHandle(Handle h) { return h.fd < 0 || _close(h.fd) == 0; }
 
 // Held without FILE_SHARE_DELETE, the folder cannot be renamed or replaced
 // by a link while the run lasts; its path then keeps naming it.
@@ -125,21 +90,14 @@ Folder::~Folder() {
     CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
-std::string Folder::shown(const std::string& name) const {
-    if (path_ == ".") return name;
-    const char last = path_.back();
-    return last == '/' || last == '\\' ? path_ + name : path_ + "\\" + name;
-}
-
 namespace {
 
 // What the file at `path` is, a link as a link unless `follow`.
 Status statusOf(const std::wstring& path, bool follow, DWORD& error) {
-    HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-                           nullptr);
+    HANDLE h = CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
     Status s;
     error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     if (h == INVALID_HANDLE_VALUE) return s;
@@ -174,21 +132,6 @@ Status Folder::status(const std::string& name) const {
     return s;
 }
 
-std::vector<std::string> Folder::list() const {
-    WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW(wpath(shown("*")).c_str(), &found);
-    std::vector<std::string> names;
-    if (search == INVALID_HANDLE_VALUE) {
-        fail("cannot list", path_, GetLastError());
-    }
-    do {
-        const std::wstring n = found.cFileName;
-        if (n != L"." && n != L"..") names.push_back(vwhost::utf8(n));
-    } while (FindNextFileW(search, &found) != 0);
-    FindClose(search);
-    return names;
-}
-
 // A mutex named by the folder's identity: one lock however the folder is
 // named, and released by the system if the run dies.
 void Folder::lock() {
@@ -204,17 +147,11 @@ void Folder::lock() {
 }
 
 Handle Folder::create(const std::string& name, const std::string& forName) {
-    HANDLE h = CreateFileW(wpath(shown(name)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_FILE_EXISTS) return Handle{};
-        fail("cannot write", shown(forName), code);
-    }
-    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(h);
-        throw Failure("cannot write " + shown(forName) + ": out of descriptors");
+    const int fd =
+        _wopen(wpath(shown(name)).c_str(),
+               _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd < 0 && errno != EEXIST) {
+        throw Failure("cannot write " + shown(forName) + ": " + std::strerror(errno));
     }
     return Handle{fd};
 }
@@ -224,11 +161,10 @@ void Folder::copyMetadata(Handle, const std::string&) {}
 
 void Folder::rename(const std::string& from, const std::string& to) {
     const std::wstring f = wpath(shown(from)), t = wpath(shown(to));
-    const bool done =
-        status(to).kind == Kind::Regular
-            ? ReplaceFileW(t.c_str(), f.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                           nullptr) != 0
-            : MoveFileExW(f.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    const bool done = status(to).kind == Kind::Regular
+                          ? ReplaceFileW(t.c_str(), f.c_str(), nullptr,
+                                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                          : MoveFileExW(f.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     if (!done) fail("cannot write", shown(to), GetLastError());
 }
 
@@ -242,27 +178,6 @@ std::string nameKey(const std::string& name) {
     return vwhost::utf8(w);
 }
 
-int openStandardStreams() {
-    int closed = 0;
-    for (int fd = 0; fd <= 2; ++fd) {
-        // -2: the process was started without this handle.
-        const std::intptr_t h = _get_osfhandle(fd);
-        if (h == -1 || h == -2) {
-            const int nul = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
-            if (nul >= 0 && nul != fd) {
-                _dup2(nul, fd);
-                _close(nul);
-            }
-            closed |= 1 << fd;
-        }
-    }
-    return closed;
-}
-
-void setBinary(int fd) { _setmode(fd, _O_BINARY); }
-
-bool isTerminal(int fd) { return _isatty(fd) != 0; }
-
 std::string streamError() {
     // The C runtime reports a pipe whose reader has gone as "invalid argument".
     const DWORD code = GetLastError();
@@ -271,6 +186,9 @@ std::string streamError() {
     }
     return std::strerror(errno);
 }
+
+// -2: the process was started without this handle.
+bool isOpen(int fd) { return _get_osfhandle(fd) != -1 && _get_osfhandle(fd) != -2; }
 
 }  // namespace sys
 }  // namespace vwrender

@@ -4,9 +4,7 @@
 #include <cstring>
 #include <new>
 
-#if !defined(VEILWASH_RENDER_SYSTEM_CODECS)
-#  include <stb_image_write.h>
-#endif
+#include <stb_image_write.h>
 
 #include "decoders.h"
 #include "errors.h"
@@ -21,7 +19,6 @@ std::string pixels(std::int64_t width, std::int64_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
-#if !defined(VEILWASH_RENDER_SYSTEM_CODECS)
 struct Sink {
     std::vector<std::uint8_t> bytes;
     bool failed = false;
@@ -37,7 +34,6 @@ void append(void* context, void* data, int size) {
         sink.failed = true;
     }
 }
-#endif
 
 // What the first bytes say the picture is.
 Image decode(PictureSource& source, const ReadLimits& limits) {
@@ -55,7 +51,8 @@ Image decode(PictureSource& source, const ReadLimits& limits) {
         // Its size first, from the header chunk: a decoder reads on past it.
         const std::vector<std::uint8_t>& ihdr = source.peek(24);
         const auto be32 = [&](std::size_t at) {
-            return std::int64_t{ihdr[at]} << 24 | ihdr[at + 1] << 16 | ihdr[at + 2] << 8 | ihdr[at + 3];
+            return std::int64_t{ihdr[at]} << 24 | ihdr[at + 1] << 16 | ihdr[at + 2] << 8 |
+                   ihdr[at + 3];
         };
         if (ihdr.size() == 24 && std::memcmp(&ihdr[12], "IHDR", 4) == 0) {
             checkPixels(be32(16), be32(20), source.name(), limits.maxPixels);
@@ -66,7 +63,7 @@ Image decode(PictureSource& source, const ReadLimits& limits) {
 #else
     Image image = decodeStb(source, limits);
 #endif
-    checkFitsModule(image.width, image.height, source.name());
+    checkPixels(image.width, image.height, source.name(), kMaxPixels);
     return image;
 }
 
@@ -112,10 +109,6 @@ void checkPixels(std::int64_t width, std::int64_t height, const std::string& nam
     }
 }
 
-void checkFitsModule(std::int32_t width, std::int32_t height, const std::string& name) {
-    checkPixels(width, height, name, kMaxPixels);
-}
-
 Image startImage(std::int32_t width, std::int32_t height, const std::string& name) {
     Image image;
     image.width = width;
@@ -148,7 +141,7 @@ Image decodePicture(const std::vector<std::uint8_t>& bytes, const std::string& n
 
 Image readRawFrame(Input& in, std::int32_t width, std::int32_t height) {
     const std::string& name = in.name();
-    checkFitsModule(width, height, name);
+    checkPixels(width, height, name, kMaxPixels);
     const std::size_t expected =
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     Image image;
@@ -168,9 +161,9 @@ Image readRawFrame(Input& in, std::int32_t width, std::int32_t height) {
 
 std::vector<std::uint8_t> encodePicture(const FrameView& frame, Format format) {
 #if defined(VEILWASH_RENDER_SYSTEM_CODECS)
-    return format == Format::Png ? encodePng(frame) : encodeJpeg(frame, kJpegQuality);
-#else
-    // Only the PNG writer takes a stride.
+    if (format == Format::Png) return encodePng(frame);
+#endif
+    // Only stb's PNG writer takes a stride.
     std::vector<std::uint8_t> packed;
     const std::uint8_t* rows = frame.data;
     if (format != Format::Png && frame.stride != frame.width * 4) {
@@ -180,17 +173,15 @@ std::vector<std::uint8_t> encodePicture(const FrameView& frame, Format format) {
         rows = packed.data();
     }
     Sink sink;
-    const int ok =
-        format == Format::Png
-            ? stbi_write_png_to_func(append, &sink, frame.width, frame.height, 4, rows,
-                                     frame.stride)
-            : stbi_write_jpg_to_func(append, &sink, frame.width, frame.height, 4, rows,
-                                     kJpegQuality);
+    const int ok = format == Format::Png
+                       ? stbi_write_png_to_func(append, &sink, frame.width, frame.height, 4, rows,
+                                                frame.stride)
+                       : stbi_write_jpg_to_func(append, &sink, frame.width, frame.height, 4, rows,
+                                                kJpegQuality);
     if (!ok || sink.failed) {
         throw std::bad_alloc();
     }
     return std::move(sink.bytes);
-#endif
 }
 
 }  // namespace vwrender

@@ -15,10 +15,9 @@ namespace vwrender {
 
 enum class Format { Png, Jpeg };
 
-// The module's largest frame (VEILWASH_MAX_PIXELS, VEILWASH_MAX_ROW_BYTES);
-// throws Failure for a larger one, or one with no pixels.
+// The module's largest frame (VEILWASH_MAX_PIXELS, VEILWASH_MAX_ROW_BYTES):
+// no picture read may be larger.
 constexpr std::int64_t kMaxPixels = VEILWASH_MAX_PIXELS - 1;
-void checkFitsModule(std::int32_t width, std::int32_t height, const std::string& name);
 
 // What a picture may be: at most `maxPixels` by its header, which a few
 // bytes can make huge; `scaleTo`, when not 0, lets a JPEG decode scaled

@@ -19,40 +19,15 @@ std::size_t skipDigits(std::string_view text, std::size_t i) {
 }  // namespace
 
 bool readDecimal(std::string_view text, double& out) {
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        ++i;
+    // from_chars reads the rest of the grammar, whatever the locale, but
+    // takes no leading '+'.
+    if (!text.empty() && text[0] == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text[0] == '-') return false;
     }
-    const std::size_t intEnd = skipDigits(text, i);
-    std::size_t digits = intEnd - i;
-    i = intEnd;
-    if (i < text.size() && text[i] == '.') {
-        const std::size_t fracEnd = skipDigits(text, i + 1);
-        digits += fracEnd - (i + 1);
-        i = fracEnd;
-    }
-    if (digits == 0) {
-        return false;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-            ++i;
-        }
-        const std::size_t expEnd = skipDigits(text, i);
-        if (expEnd == i) {
-            return false;
-        }
-        i = expEnd;
-    }
-    if (i != text.size()) {
-        return false;
-    }
-    // from_chars takes no leading '+', and ignores the locale.
-    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
     const char* last = text.data() + text.size();
     double value = 0.0;
-    const auto result = std::from_chars(first, last, value);
+    const auto result = std::from_chars(text.data(), last, value);
     if (result.ec != std::errc() || result.ptr != last || !std::isfinite(value)) {
         return false;
     }

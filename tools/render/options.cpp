@@ -1,7 +1,10 @@
 #include "options.h"
 
+#include <algorithm>
 #include <set>
-#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
 #include "veilwash.h"
 
@@ -15,51 +18,28 @@ namespace {
 // A positive count an option may take; larger values are surely mistakes.
 constexpr std::int32_t kMaxCount = 10000;
 
-class Reader {
-  public:
-    Reader(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
-
-    bool more() const { return next_ < argc_; }
-    std::string_view take() { return argv_[next_++]; }
-
-    // The value of `option`: after '=' in the same word, else the next word.
-    std::string value(std::string_view option, const std::string_view* inlineValue) {
-        if (inlineValue != nullptr) {
-            return std::string(*inlineValue);
-        }
-        if (!more()) {
-            throw UsageError(std::string(option) + " needs a value");
-        }
-        return std::string(take());
-    }
-
-  private:
-    int argc_;
-    const char* const* argv_;
-    int next_ = 1;
-};
-
-double decimal(std::string_view option, const std::string& text) {
+double decimal(const std::string& option, const std::string& text) {
     double v = 0.0;
     if (!readDecimal(text, v)) {
-        throw UsageError(std::string(option) + ": not a number: '" + text + "'");
+        throw UsageError(option + ": not a number: '" + text + "'");
     }
     return v;
 }
 
-double positiveDecimal(std::string_view option, const std::string& text) {
+double positive(const std::string& option, const std::string& text) {
     const double v = decimal(option, text);
     if (!(v > 0.0)) {
-        throw UsageError(std::string(option) + " must be greater than 0: '" + text + "'");
+        throw UsageError(option + " must be greater than 0: '" + text + "'");
     }
     return v;
 }
 
-std::int32_t count(std::string_view option, const std::string& text) {
+std::int32_t count(const std::string& option, const std::string& text,
+                   std::int32_t max = kMaxCount) {
     std::int32_t v = 0;
-    if (!readCount(text, kMaxCount, v) || v < 1) {
-        throw UsageError(std::string(option) + ": not a whole number from 1 to " +
-                         std::to_string(kMaxCount) + ": '" + text + "'");
+    if (!readCount(text, max, v) || v < 1) {
+        throw UsageError(option + ": not a whole number from 1 to " + std::to_string(max) + ": '" +
+                         text + "'");
     }
     return v;
 }
@@ -98,126 +78,176 @@ void checkComplete(const Options& o) {
     const bool everyFrame = !o.framesDir.empty() || o.rawOut;
     if (!o.oneFrame && clipFrameCount(o.duration, o.fps) >
                            (everyFrame ? Defaults::kMaxFrames : Defaults::kMaxSheetClip)) {
-        throw UsageError("--duration " + formatNumber(o.duration) + " at --fps " +
-                         formatNumber(o.fps) + " gives more than " +
-                         std::to_string(everyFrame ? Defaults::kMaxFrames
-                                                   : Defaults::kMaxSheetClip) +
-                         " frames");
+        throw UsageError(
+            "--duration " + formatNumber(o.duration) + " at --fps " + formatNumber(o.fps) +
+            " gives more than " +
+            std::to_string(everyFrame ? Defaults::kMaxFrames : Defaults::kMaxSheetClip) +
+            " frames");
     }
+}
+
+using Apply = void (*)(Options& o, const std::string& value);
+
+// One option: where the parser puts its value and what --help says of it.
+// A flag takes no value; an entry that sets nothing is a heading.
+struct Entry {
+    const char* name;
+    const char* alias;
+    const char* value;
+    std::variant<std::monostate, bool Options::*, double Options::*, std::int32_t Options::*,
+                 std::string Options::*, Apply>
+        target;
+    std::string help;  // lines after the first continue under it
+};
+
+void fade(Options& o, const std::string& v) {
+    if (v != "in" && v != "out") throw UsageError("--fade must be 'in' or 'out', not '" + v + "'");
+    o.fadeIn = v == "in";
+}
+
+void time(Options& o, const std::string& v) {
+    o.time = decimal("--time", v);
+    o.oneFrame = true;
+}
+
+void param(Options& o, const std::string& v) {
+    const std::size_t sep = v.find('=');
+    if (sep == std::string::npos || sep == 0) {
+        throw UsageError("--param wants NAME=VALUE, not '" + v + "'");
+    }
+    checkParam(v.substr(0, sep), v.substr(sep + 1));
+    o.params.emplace_back(v.substr(0, sep), v.substr(sep + 1));
+}
+
+void size(Options& o, const std::string& v) {
+    if (!readDimensions(v, o.width, o.height)) {
+        throw UsageError("--size wants WIDTHxHEIGHT in pixels, such as 640x480, not '" + v + "'");
+    }
+    o.raw = true;
+}
+
+void maxPixels(Options& o, const std::string& v) {
+    o.maxPixels = count("--max-pixels", v, static_cast<std::int32_t>(VEILWASH_MAX_PIXELS - 1));
+}
+
+const std::vector<Entry>& table() {
+    using D = Defaults;
+    using O = Options;
+    const auto n = [](double v) { return formatNumber(v); };
+    const auto i = [](std::int64_t v) { return std::to_string(v); };
+    static const std::vector<Entry> entries = {
+        {"Fade:", nullptr, nullptr, {}, ""},
+        {"--fade", nullptr, "in|out", fade,
+         "fade in (from black or transparent) or out (default: in)"},
+        {"--alpha", nullptr, nullptr, &O::alpha, "fade the alpha byte instead of the colour bytes"},
+        {"--duration", nullptr, "SECONDS", &O::duration,
+         "length of the fade (default: " + n(D::kDuration) + ")"},
+        {"--fps", nullptr, "N", &O::fps,
+         "frames per second; frame i lies at i / N seconds, and\nthe clip runs from 0 to the "
+         "duration (default: " +
+             n(D::kFps) + ")"},
+        {"--time", nullptr, "T", time, "render only the frame at time T seconds"},
+        {"--param", nullptr, "NAME=VALUE", param,
+         "set a module parameter: fadein or alphafade (true or\nfalse), duration, width or height "
+         "(numbers); applied\nafter the options above, so it overrides them; may be\nrepeated"},
+        {"Input:", nullptr, nullptr, {}, ""},
+        {"--size", nullptr, "WxH", size, "INPUT is one raw RGBA frame of W x H pixels"},
+        // helpText() adds the default, which is known only at run time.
+        {"--module", nullptr, "PATH", &O::module, "the module to load"},
+        {"Output, at least one:", nullptr, nullptr, {}, ""},
+        {"--frames", nullptr, "DIR", &O::framesDir,
+         "numbered PNG frames DIR/frame-0000.png, ... (DIR is created)"},
+        {"--sheet", nullptr, "FILE.png", &O::sheet,
+         "contact sheet of evenly spaced frames, transparency\ndrawn over a checkerboard"},
+        {"--raw", nullptr, nullptr, &O::rawOut,
+         "raw RGBA frames, one after the other, to standard output"},
+        {"Contact sheet:", nullptr, nullptr, {}, ""},
+        {"--sheet-frames", nullptr, "N", &O::sheetFrames,
+         "frames on the sheet (default: " + i(D::kSheetFrames) + ")"},
+        {"--columns", nullptr, "N", &O::columns,
+         "frames per row (default: " + i(D::kColumns) + ")"},
+        {"--tile-size", nullptr, "PX", &O::tileSize,
+         "larger frames are scaled down to fit PX x PX\n(default: " + i(D::kTileSize) + ")"},
+        {"--max-pixels", nullptr, "N", maxPixels,
+         "refuse a picture whose header gives more pixels\n(default: " + i(D::kMaxPixels) + ")"},
+        {"", nullptr, nullptr, {}, ""},
+        {"--quiet", "-q", nullptr, &O::quiet, "no progress bar (it is shown only on a terminal)"},
+        {"--help", "-h", nullptr, &O::help, "this text"},
+        {"--version", nullptr, nullptr, &O::version, "the version"},
+    };
+    return entries;
+}
+
+// Puts `value` where `e` says.
+void apply(const Entry& e, const std::string& name, const std::string& value, Options& o) {
+    // What a path option needs, by the name --help gives its value.
+    const std::string v = e.value != nullptr ? e.value : "";
+    const char* what = v == "DIR" ? "a folder" : v == "PATH" ? "a path" : "a file name";
+    std::visit(
+        [&](auto target) {
+            using T = decltype(target);
+            if constexpr (std::is_same_v<T, bool Options::*>) {
+                o.*target = true;
+            } else if constexpr (std::is_same_v<T, double Options::*>) {
+                o.*target = positive(name, value);
+            } else if constexpr (std::is_same_v<T, std::int32_t Options::*>) {
+                o.*target = count(name, value);
+            } else if constexpr (std::is_same_v<T, std::string Options::*>) {
+                if (value.empty()) throw UsageError(name + " needs " + what);
+                o.*target = value;
+            } else if constexpr (std::is_same_v<T, Apply>) {
+                target(o, value);
+            }
+        },
+        e.target);
 }
 
 }  // namespace
 
 Options parseOptions(int argc, const char* const* argv) {
     Options o;
-    Reader in(argc, argv);
     bool optionsEnded = false;
     std::set<std::string> outputs;
-    while (in.more()) {
-        const std::string_view word = in.take();
+    for (int next = 1; next < argc;) {
+        const std::string word = argv[next++];
         if (optionsEnded || word == "-" || word.substr(0, 1) != "-") {
             if (!o.input.empty()) {
-                throw UsageError("more than one input: '" + o.input + "' and '" +
-                                 std::string(word) + "'");
+                throw UsageError("more than one input: '" + o.input + "' and '" + word + "'");
             }
-            o.input = std::string(word);
+            o.input = word;
             continue;
         }
         if (word == "--") {
             optionsEnded = true;
             continue;
         }
-        std::string_view name = word;
-        std::string_view inlineValue;
-        const std::string_view* given = nullptr;
-        const std::size_t eq = word.find('=');
-        if (word.substr(0, 2) == "--" && eq != std::string_view::npos) {
-            name = word.substr(0, eq);
-            inlineValue = word.substr(eq + 1);
-            given = &inlineValue;
+        // The value after '=' in the same word, else the next word.
+        const std::size_t eq = word.substr(0, 2) == "--" ? word.find('=') : std::string::npos;
+        const std::string name = word.substr(0, eq);
+        const auto& entries = table();
+        const auto e = std::find_if(entries.begin(), entries.end(), [&](const Entry& x) {
+            return x.target.index() != 0 && (name == x.name || (x.alias && name == x.alias));
+        });
+        if (e == entries.end()) {
+            throw UsageError("unknown option '" + name + "'");
         }
-        auto value = [&] { return in.value(name, given); };
-        auto flag = [&](bool& target) {
-            if (given != nullptr) {
-                throw UsageError(std::string(name) + " takes no value");
-            }
-            target = true;
-        };
-        auto path = [&](const char* what) {
-            std::string v = value();
-            if (v.empty()) {
-                throw UsageError(std::string(name) + " needs " + what);
-            }
-            return v;
-        };
-
         // An output given twice would silently lose the first.
-        if ((name == "--frames" || name == "--sheet" || name == "--raw") &&
-            !outputs.insert(std::string(name)).second) {
-            throw UsageError(std::string(name) + " is given more than once");
+        const bool output = name == "--frames" || name == "--sheet" || name == "--raw";
+        if (output && !outputs.insert(name).second) {
+            throw UsageError(name + " is given more than once");
         }
-        if (name == "--help" || name == "-h") {
-            o.help = true;
-            return o;
-        } else if (name == "--version") {
-            o.version = true;
-            return o;
-        } else if (name == "--fade") {
-            const std::string v = value();
-            if (v != "in" && v != "out") {
-                throw UsageError("--fade must be 'in' or 'out', not '" + v + "'");
-            }
-            o.fadeIn = v == "in";
-        } else if (name == "--alpha") {
-            flag(o.alpha);
-        } else if (name == "--duration") {
-            o.duration = positiveDecimal(name, value());
-        } else if (name == "--fps") {
-            o.fps = positiveDecimal(name, value());
-        } else if (name == "--time") {
-            o.time = decimal(name, value());
-            o.oneFrame = true;
-        } else if (name == "--param") {
-            const std::string v = value();
-            const std::size_t sep = v.find('=');
-            if (sep == std::string::npos || sep == 0) {
-                throw UsageError("--param wants NAME=VALUE, not '" + v + "'");
-            }
-            checkParam(v.substr(0, sep), v.substr(sep + 1));
-            o.params.emplace_back(v.substr(0, sep), v.substr(sep + 1));
-        } else if (name == "--size") {
-            const std::string v = value();
-            if (!readDimensions(v, o.width, o.height)) {
-                throw UsageError("--size wants WIDTHxHEIGHT in pixels, such as 640x480, not '" + v +
-                                 "'");
-            }
-            o.raw = true;
-        } else if (name == "--module") {
-            o.module = path("a path");
-        } else if (name == "--frames") {
-            o.framesDir = path("a folder");
-        } else if (name == "--sheet") {
-            o.sheet = path("a file name");
-        } else if (name == "--raw") {
-            flag(o.rawOut);
-        } else if (name == "--sheet-frames") {
-            o.sheetFrames = count(name, value());
-        } else if (name == "--columns") {
-            o.columns = count(name, value());
-        } else if (name == "--tile-size") {
-            o.tileSize = count(name, value());
-        } else if (name == "--max-pixels") {
-            const std::string v = value();
-            if (!readCount(v, static_cast<std::int32_t>(VEILWASH_MAX_PIXELS - 1), o.maxPixels) ||
-                o.maxPixels < 1) {
-                throw UsageError("--max-pixels: not a whole number from 1 to " +
-                                 std::to_string(VEILWASH_MAX_PIXELS - 1) + ": '" + v + "'");
-            }
-        } else if (name == "--quiet" || name == "-q") {
-            flag(o.quiet);
-        } else {
-            throw UsageError("unknown option '" + std::string(name) + "'");
+        std::string value;
+        if (e->value == nullptr && eq != std::string::npos) {
+            throw UsageError(name + " takes no value");
+        } else if (e->value != nullptr && eq != std::string::npos) {
+            value = word.substr(eq + 1);
+        } else if (e->value != nullptr) {
+            if (next == argc) throw UsageError(name + " needs a value");
+            value = argv[next++];
         }
+        apply(*e, name, value, o);
+        // The rest of the line is not checked.
+        if (o.help || o.version) return o;
     }
     checkComplete(o);
     return o;
@@ -226,63 +256,35 @@ Options parseOptions(int argc, const char* const* argv) {
 std::string versionText() { return "veilwash-render " VEILWASH_RENDER_VERSION "\n"; }
 
 std::string helpText(const std::string& defaultModule) {
-    const std::string d = formatNumber(Defaults::kDuration);
-    const std::string fps = formatNumber(Defaults::kFps);
-    return "Usage: veilwash-render [options] INPUT\n"
-           "Fades a picture in or out through the veilwash module and writes the frames.\n"
-           "\n"
-           "INPUT is a PNG or JPEG file, or with --size one raw RGBA frame;\n"
-           "'-' reads standard input.\n"
-           "\n"
-           "Fade:\n"
-           "  --fade in|out       fade in (from black or transparent) or out (default: in)\n"
-           "  --alpha             fade the alpha byte instead of the colour bytes\n"
-           "  --duration SECONDS  length of the fade (default: " +
-           d +
-           ")\n"
-           "  --fps N             frames per second; frame i lies at i / N seconds, and\n"
-           "                      the clip runs from 0 to the duration (default: " +
-           fps +
-           ")\n"
-           "  --time T            render only the frame at time T seconds\n"
-           "  --param NAME=VALUE  set a module parameter: fadein or alphafade (true or\n"
-           "                      false), duration, width or height (numbers); applied\n"
-           "                      after the options above, so it overrides them; may be\n"
-           "                      repeated\n"
-           "\n"
-           "Input:\n"
-           "  --size WxH          INPUT is one raw RGBA frame of W x H pixels\n"
-           "  --module PATH       the module to load\n"
-           "                      (default: " +
-           (defaultModule.empty() ? std::string("none: the tool's folder is unknown")
-                                  : defaultModule) +
-           ")\n"
-           "\n"
-           "Output, at least one:\n"
-           "  --frames DIR        numbered PNG frames DIR/frame-0000.png, ... (DIR is created)\n"
-           "  --sheet FILE.png    contact sheet of evenly spaced frames, transparency\n"
-           "                      drawn over a checkerboard\n"
-           "  --raw               raw RGBA frames, one after the other, to standard output\n"
-           "\n"
-           "Contact sheet:\n"
-           "  --sheet-frames N    frames on the sheet (default: " +
-           std::to_string(Defaults::kSheetFrames) +
-           ")\n"
-           "  --columns N         frames per row (default: " +
-           std::to_string(Defaults::kColumns) +
-           ")\n"
-           "  --tile-size PX      larger frames are scaled down to fit PX x PX\n"
-           "                      (default: " +
-           std::to_string(Defaults::kTileSize) +
-           ")\n"
-           "  --max-pixels N      refuse a picture whose header gives more pixels\n"
-           "                      (default: " +
-           std::to_string(Defaults::kMaxPixels) +
-           ")\n"
-           "\n"
-           "  --quiet, -q         no progress bar (it is shown only on a terminal)\n"
-           "  --help, -h          this text\n"
-           "  --version           the version\n"
+    std::string text =
+        "Usage: veilwash-render [options] INPUT\n"
+        "Fades a picture in or out through the veilwash module and writes the frames.\n"
+        "\n"
+        "INPUT is a PNG or JPEG file, or with --size one raw RGBA frame;\n"
+        "'-' reads standard input.\n";
+    constexpr std::size_t kColumn = 22;
+    for (const Entry& e : table()) {
+        if (e.target.index() == 0) {
+            text += std::string("\n") + e.name + (e.name[0] != '\0' ? "\n" : "");
+            continue;
+        }
+        std::string head = std::string("  ") + e.name +
+                           (e.alias ? std::string(", ") + e.alias : "") +
+                           (e.value ? std::string(" ") + e.value : "");
+        std::string help = e.help;
+        if (std::string(e.name) == "--module") {
+            help += "\n(default: " +
+                    (defaultModule.empty() ? "none: the tool's folder is unknown" : defaultModule) +
+                    ")";
+        }
+        for (std::size_t at = 0, end = 0; at <= help.size(); at = end + 1) {
+            end = std::min(help.find('\n', at), help.size());
+            head.resize(std::max(head.size() + 2, kColumn), ' ');
+            text += head + help.substr(at, end - at) + "\n";
+            head.clear();
+        }
+    }
+    return text +
            "\n"
            "Exit status: 0 done, 1 failure, 2 wrong usage. Output files are renamed into\n"
            "place only once all are written: a failed run leaves the earlier ones as they\n"

@@ -1,15 +1,16 @@
 #include "render_run.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <optional>
 #include <vector>
 
 #include "errors.h"
 #include "files.h"
 #include "image_io.h"
-#include "outputs.h"
 #include "progress.h"
 #include "session.h"
+#include "sheet.h"
 #include "signals.h"
 #include "timing.h"
 
@@ -40,6 +41,30 @@ RenderedFrames chooseFrames(const Options& o) {
     return p;
 }
 
+const char kStreamHint[] = "a stream is written with --raw";
+
+// Frame i of the clip is DIR/frame-i.png, with at least four digits, more
+// when the clip needs them.
+std::string frameName(std::int64_t index, std::int64_t lastIndex) {
+    const std::size_t digits = std::max<std::size_t>(4, std::to_string(lastIndex).size());
+    std::string number = std::to_string(index);
+    number.insert(0, digits > number.size() ? digits - number.size() : 0, '0');
+    return "frame-" + number + ".png";
+}
+
+// Whether `name` is of that naming, with any count of digits: once a run
+// has succeeded, its folder holds no other frames.
+bool isFrameName(const std::string& name) {
+    const std::string head = "frame-", tail = ".png";
+    if (name.size() < head.size() + 4 + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0) {
+        return false;
+    }
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(head.size()),
+                       name.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 void renderRun(const Options& o, int closedStreams) {
@@ -57,9 +82,6 @@ void renderRun(const Options& o, int closedStreams) {
     for (int fd = 0; fd <= 2; ++fd) {
         files.protect(streamId(fd), streams[fd]);
     }
-    std::unique_ptr<FrameFiles> frames;
-    std::unique_ptr<RawStream> raw;
-    std::unique_ptr<SheetFile> sheet;
     if (o.rawOut) {
         if ((closedStreams & 2) != 0) {
             throw Failure("cannot write raw frames: standard output is closed");
@@ -68,15 +90,23 @@ void renderRun(const Options& o, int closedStreams) {
             throw UsageError("--raw: standard output is the input " + in.name() +
                              ": the frames would overwrite it");
         }
+        setBinary(stdout);
     }
+    const auto framePath = [&](std::int64_t i) {
+        return pathText(osPath(o.framesDir) / frameName(i, p.lastIndex));
+    };
     if (!o.framesDir.empty()) {
-        frames = std::make_unique<FrameFiles>(o.framesDir, p.frames, p.lastIndex, files);
+        files.makeDir(o.framesDir);
+        for (const std::int64_t i : p.frames) {
+            files.check(framePath(i), "frame", kStreamHint);
+        }
+        files.sweep(o.framesDir, isFrameName);
     }
     if (!o.sheet.empty()) {
-        sheet = std::make_unique<SheetFile>(o.sheet, p.picks, files);
-    }
-    if (o.rawOut) {
-        raw = std::make_unique<RawStream>(stdout);
+        if (files.claimed(o.sheet)) {
+            throw UsageError("--sheet " + o.sheet + " is one of the frames this run writes");
+        }
+        files.check(o.sheet, "--sheet", kStreamHint);
     }
     files.lock();
 
@@ -88,9 +118,11 @@ void renderRun(const Options& o, int closedStreams) {
     checkStop();
     FadeSession session(o.module.empty() ? defaultModulePath() : o.module);
     session.start(input, ModuleSettings{o.fadeIn, o.alpha, o.duration, o.params});
-    if (sheet) {
-        sheet->start(layoutSheet(input.width, input.height,
-                                 static_cast<std::int32_t>(p.picks.size()), o.columns, o.tileSize));
+    std::optional<ContactSheet> sheet;
+    if (!o.sheet.empty()) {
+        sheet.emplace(layoutSheet(input.width, input.height,
+                                  static_cast<std::int32_t>(p.picks.size()), o.columns,
+                                  o.tileSize));
     }
 
     Progress progress(static_cast<std::int64_t>(p.frames.size()), o.quiet);
@@ -98,23 +130,25 @@ void renderRun(const Options& o, int closedStreams) {
         checkStop();
         const double t = o.oneFrame ? o.time : frameTime(i, o.fps);
         const FrameView frame = session.begin(t);
-        if (frames) {
-            frames->write(i, frame);
+        if (!o.framesDir.empty()) {
+            files.write(framePath(i), encodePicture(frame, Format::Png));
         }
-        if (raw) {
-            raw->write(frame);
+        for (std::int32_t r = 0; o.rawOut && r < frame.height; ++r) {
+            writeBytes(stdout, frame.row(r), static_cast<std::size_t>(frame.width) * 4,
+                       "standard output");
         }
-        if (sheet && sheet->wants(i)) {
-            sheet->add(i, frame, t);
+        const auto pick = std::lower_bound(p.picks.begin(), p.picks.end(), i);
+        if (sheet && pick != p.picks.end() && *pick == i) {
+            sheet->place(static_cast<std::int32_t>(pick - p.picks.begin()), frame, t);
         }
         session.end();
         progress.step();
     }
     if (sheet) {
-        sheet->finish();
+        files.write(o.sheet, encodePicture(view(sheet->image()), Format::Png));
     }
-    if (raw) {
-        raw->finish();
+    if (o.rawOut) {
+        flushStream(stdout, "standard output");
     }
     files.commit();
 }

@@ -1,6 +1,7 @@
 // The one translation unit that holds stb's implementations: the resizer
-// for contact sheets everywhere, and on Windows, where Debian packages no
-// libpng or libjpeg-turbo, the PNG and JPEG decoders and encoders.
+// for contact sheets and the JPEG writer (for tests and samples)
+// everywhere, and on Windows, where Debian packages no libpng or
+// libjpeg-turbo, the PNG and JPEG decoders and the PNG writer.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +14,10 @@
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb_image_resize.h>
 
+#define STBI_WRITE_NO_STDIO
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
 #if !defined(VEILWASH_RENDER_SYSTEM_CODECS)
 #  define STBI_ONLY_PNG
 #  define STBI_ONLY_JPEG
@@ -20,10 +25,6 @@
 #  define STBI_FAILURE_USERMSG
 #  define STB_IMAGE_IMPLEMENTATION
 #  include <stb_image.h>
-
-#  define STBI_WRITE_NO_STDIO
-#  define STB_IMAGE_WRITE_IMPLEMENTATION
-#  include <stb_image_write.h>
 
 namespace vwrender {
 namespace {

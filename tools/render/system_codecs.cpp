@@ -6,7 +6,6 @@
 #include <jpeglib.h>
 #include <libexif/exif-data.h>
 #include <png.h>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -50,9 +49,9 @@ struct Feed {
         if (counting) budget -= n;
         return static_cast<long>(n);
     }
-    [[noreturn]] void fail(const std::string& name) {
+    [[noreturn]] void fail() {
         if (thrown) std::rethrow_exception(thrown);
-        throw Failure("cannot decode " + name + ": " + message);
+        throw Failure("cannot decode " + source->name() + ": " + message);
     }
 };
 
@@ -77,13 +76,12 @@ struct PngReader {
     ~PngReader() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
 };
 
-// Runs `step`, calls into libpng that hold no C++ object of their own,
-// where libpng's longjmp lands; false if it failed.
+// Runs `step`, calls into libpng or libjpeg that hold no C++ object of
+// their own, where the library's longjmp to `jump` lands; throws if it did.
 template <typename Step>
-bool pngStep(PngReader& r, Step step) {
-    if (setjmp(png_jmpbuf(r.png)) != 0) return false;
+void guarded(std::jmp_buf& jump, Feed& feed, Step step) {
+    if (setjmp(jump) != 0) feed.fail();
     step();
-    return true;
 }
 
 // libjpeg's source and error managers over a Feed.
@@ -143,20 +141,12 @@ void jpegSkip(j_decompress_ptr d, long count) {
     JpegReader& r = readerOf(reinterpret_cast<j_common_ptr>(d));
     while (count > 0) {
         if (r.source.bytes_in_buffer == 0) jpegFill(d);
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count),
-                                                     r.source.bytes_in_buffer);
+        const std::size_t n =
+            std::min<std::size_t>(static_cast<std::size_t>(count), r.source.bytes_in_buffer);
         r.source.next_input_byte += n;
         r.source.bytes_in_buffer -= n;
         count -= static_cast<long>(n);
     }
-}
-
-// The same for libjpeg.
-template <typename Step>
-bool jpegStep(JpegReader& r, Step step) {
-    if (setjmp(r.jump) != 0) return false;
-    step();
-    return true;
 }
 
 // The EXIF orientation (1 to 8) of the saved APP1 markers, 1 when none.
@@ -174,21 +164,6 @@ int jpegOrientation(const jpeg_decompress_struct& cinfo) {
     }
     return 1;
 }
-
-std::string jpegReason(tjhandle handle) {
-    const char* text = tjGetErrorStr2(handle);
-    return text != nullptr && text[0] != '\0' ? text : "error";
-}
-
-struct TjHandle {
-    tjhandle h;
-    explicit TjHandle(tjhandle handle) : h(handle) {
-        if (h == nullptr) {
-            throw std::bad_alloc();
-        }
-    }
-    ~TjHandle() { tjDestroy(h); }
-};
 
 }  // namespace
 
@@ -208,27 +183,25 @@ Image decodePng(PictureSource& source, const ReadLimits& limits) {
     png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 9);
     png_set_benign_errors(r.png, 1);
-    if (!pngStep(r, [&] { png_read_info(r.png, r.info); })) feed.fail(source.name());
+    guarded(png_jmpbuf(r.png), feed, [&] { png_read_info(r.png, r.info); });
     const png_uint_32 width = png_get_image_width(r.png, r.info);
     const png_uint_32 height = png_get_image_height(r.png, r.info);
     checkPixels(width, height, source.name(), limits.maxPixels);
     // Every conversion to 8-bit RGBA; gamma is left alone, as the JPEG
     // decoder leaves it.
-    if (!pngStep(r, [&] {
-            png_set_expand(r.png);
-            png_set_scale_16(r.png);  // rounded, not cut
-            png_set_gray_to_rgb(r.png);
-            png_set_add_alpha(r.png, 0xff, PNG_FILLER_AFTER);
-            png_set_interlace_handling(r.png);
-            png_read_update_info(r.png, r.info);
-            if (png_get_rowbytes(r.png, r.info) != static_cast<std::size_t>(width) * 4) {
-                png_error(r.png, "unsupported pixel layout");
-            }
-        })) {
-        feed.fail(source.name());
-    }
-    Image image =
-        startImage(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), source.name());
+    guarded(png_jmpbuf(r.png), feed, [&] {
+        png_set_expand(r.png);
+        png_set_scale_16(r.png);  // rounded, not cut
+        png_set_gray_to_rgb(r.png);
+        png_set_add_alpha(r.png, 0xff, PNG_FILLER_AFTER);
+        png_set_interlace_handling(r.png);
+        png_read_update_info(r.png, r.info);
+        if (png_get_rowbytes(r.png, r.info) != static_cast<std::size_t>(width) * 4) {
+            png_error(r.png, "unsupported pixel layout");
+        }
+    });
+    Image image = startImage(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
+                             source.name());
     feed.counting = false;
     if (png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE) {
         // Every pass visits every row.
@@ -237,15 +210,15 @@ Image decodePng(PictureSource& source, const ReadLimits& limits) {
         for (png_uint_32 y = 0; y < height; ++y) {
             rows[y] = image.rgba.data() + static_cast<std::size_t>(y) * width * 4;
         }
-        if (!pngStep(r, [&] { png_read_image(r.png, rows.data()); })) feed.fail(source.name());
+        guarded(png_jmpbuf(r.png), feed, [&] { png_read_image(r.png, rows.data()); });
     } else {
         for (png_uint_32 y = 0; y < height; ++y) {
             png_bytep row = addRow(image);
-            if (!pngStep(r, [&] { png_read_row(r.png, row, nullptr); })) feed.fail(source.name());
+            guarded(png_jmpbuf(r.png), feed, [&] { png_read_row(r.png, row, nullptr); });
         }
     }
     feed.counting = true;
-    if (!pngStep(r, [&] { png_read_end(r.png, nullptr); })) feed.fail(source.name());
+    guarded(png_jmpbuf(r.png), feed, [&] { png_read_end(r.png, nullptr); });
     return image;
 }
 
@@ -264,15 +237,13 @@ Image decodeJpeg(PictureSource& source, const ReadLimits& limits) {
     r->source.skip_input_data = jpegSkip;
     r->source.resync_to_restart = jpeg_resync_to_restart;
     r->source.term_source = jpegTerm;
-    if (!jpegStep(*r, [&] {
-            jpeg_create_decompress(&r->cinfo);
-            r->cinfo.src = &r->source;
-            r->cinfo.progress = &r->progress;
-            jpeg_save_markers(&r->cinfo, JPEG_APP0 + 1, 0xFFFF);  // EXIF
-            jpeg_read_header(&r->cinfo, TRUE);
-        })) {
-        feed.fail(source.name());
-    }
+    guarded(r->jump, feed, [&] {
+        jpeg_create_decompress(&r->cinfo);
+        r->cinfo.src = &r->source;
+        r->cinfo.progress = &r->progress;
+        jpeg_save_markers(&r->cinfo, JPEG_APP0 + 1, 0xFFFF);  // EXIF
+        jpeg_read_header(&r->cinfo, TRUE);
+    });
     jpeg_decompress_struct& c = r->cinfo;
     checkPixels(c.image_width, c.image_height, source.name(), limits.maxPixels);
     const int orientation = jpegOrientation(c);  // its markers go with the decoding
@@ -290,15 +261,15 @@ Image decodeJpeg(PictureSource& source, const ReadLimits& limits) {
         }
     }
     feed.counting = false;
-    if (!jpegStep(*r, [&] { jpeg_start_decompress(&c); })) feed.fail(source.name());
+    guarded(r->jump, feed, [&] { jpeg_start_decompress(&c); });
     Image image = startImage(static_cast<std::int32_t>(c.output_width),
                              static_cast<std::int32_t>(c.output_height), source.name());
     for (JDIMENSION y = 0; y < c.output_height; ++y) {
         JSAMPROW row = addRow(image);
-        if (!jpegStep(*r, [&] { jpeg_read_scanlines(&c, &row, 1); })) feed.fail(source.name());
+        guarded(r->jump, feed, [&] { jpeg_read_scanlines(&c, &row, 1); });
     }
     feed.counting = true;
-    if (!jpegStep(*r, [&] { jpeg_finish_decompress(&c); })) feed.fail(source.name());
+    guarded(r->jump, feed, [&] { jpeg_finish_decompress(&c); });
     if (cmyk) {
         for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
             std::uint8_t* p = &image.rgba[i];
@@ -328,20 +299,6 @@ std::vector<std::uint8_t> encodePng(const FrameView& frame) {
         throw Failure(std::string("cannot encode a PNG: ") + image.message);
     }
     bytes.resize(size);
-    return bytes;
-}
-
-std::vector<std::uint8_t> encodeJpeg(const FrameView& frame, int quality) {
-    TjHandle tj(tjInitCompress());
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    if (tjCompress2(tj.h, frame.data, frame.width, frame.stride, frame.height, TJPF_RGBA, &out,
-                    &size, TJSAMP_444, quality, 0) != 0) {
-        tjFree(out);
-        throw Failure("cannot encode a JPEG: " + jpegReason(tj.h));
-    }
-    std::vector<std::uint8_t> bytes(out, out + size);
-    tjFree(out);
     return bytes;
 }
 
