@@ -22,7 +22,7 @@ TEST_P(Params, ReachTheModuleAfterTheOptions) {
     const Image input = patterned(3, 2);
     save(input, Format::Png, "in.png");
     std::vector<std::string> args = {at("in.png"), "--frames", at("frames"), "--fade", "in",
-                                     "--duration", "0.4", "--fps", "10"};
+                                     "--duration", "0.4",      "--fps",      "10"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     expectDone(run(args));
     const int n = clipFrames(Fade{true, false, "0.4", 0.4, "10", 10});
@@ -36,24 +36,45 @@ TEST_P(Params, ReachTheModuleAfterTheOptions) {
 INSTANTIATE_TEST_SUITE_P(
     RenderTool, Params,
     ::testing::Values(
-        ParamCase{"FadeDirection", {"--param", "fadein=false"}, {false, false, "0.4", 0.4, "10", 10}},
+        ParamCase{
+            "FadeDirection", {"--param", "fadein=false"}, {false, false, "0.4", 0.4, "10", 10}},
         ParamCase{"FadeTarget", {"--param=alphafade=true"}, {true, true, "0.4", 0.4, "10", 10}},
         ParamCase{"ModuleDuration", {"--param", "duration=4"}, {true, false, "4", 4, "10", 10}},
         ParamCase{"LastOneWins",
                   {"--param", "fadein=false", "--param", "fadein=true"},
                   {true, false, "0.4", 0.4, "10", 10}},
-        ParamCase{"DurationWithExponent", {"--param", "duration=0.4e0"}, {true, false, "0.4", 0.4, "10", 10}}),
+        ParamCase{"DurationWithExponent",
+                  {"--param", "duration=0.4e0"},
+                  {true, false, "0.4", 0.4, "10", 10}}),
     caseName);
 
 TEST_F(RenderTool, HelpListsEveryOptionWithItsDefault) {
     const vwtest::Outcome o = run({"--help"});
     expectDone(o);
-    for (const char* text :
-         {"--fade in|out", "(default: in)", "--alpha", "--duration SECONDS", "(default: 2)",
-          "--fps N", "(default: 25)", "--time T", "--param NAME=VALUE", "--size WxH",
-          "--module PATH", "--frames DIR", "--sheet FILE.png", "--raw", "--sheet-frames N",
-          "(default: 6)", "--columns N", "(default: 3)", "--tile-size PX", "(default: 320)",
-          "--quiet", "--help", "PNG or JPEG", "Exit status"}) {
+    for (const char* text : {"--fade in|out",
+                             "(default: in)",
+                             "--alpha",
+                             "--duration SECONDS",
+                             "(default: 2)",
+                             "--fps N",
+                             "(default: 25)",
+                             "--time T",
+                             "--param NAME=VALUE",
+                             "--size WxH",
+                             "--module PATH",
+                             "--frames DIR",
+                             "--sheet FILE.png",
+                             "--raw",
+                             "--sheet-frames N",
+                             "(default: 6)",
+                             "--columns N",
+                             "(default: 3)",
+                             "--tile-size PX",
+                             "(default: 320)",
+                             "--quiet",
+                             "--help",
+                             "PNG or JPEG",
+                             "Exit status"}) {
         EXPECT_NE(o.out.find(text), std::string::npos) << text;
     }
 #if defined(_WIN32)
@@ -79,7 +100,8 @@ TEST_F(RenderTool, SheetAloneTakesAClipOfAnyLength) {
 #if !defined(_WIN32)
 TEST_F(RenderTool, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
     save(patterned(4, 4), Format::Png, "in.png");
-    const std::vector<std::string> clip = {at("in.png"), "--frames", at("frames"), "--duration", "1"};
+    const std::vector<std::string> clip = {at("in.png"), "--frames", at("frames"), "--duration",
+                                           "1"};
 
     const vwtest::Outcome shown = vwtest::runOnTerminal(toolPath(), clip, (io_ / "tty").string());
     EXPECT_EQ(shown.status, 0) << shown.err;

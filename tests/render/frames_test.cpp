@@ -39,14 +39,18 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{"PngFadeOutWholeSeconds", Format::Png, "in.png", {false, false, "1", 1, "4", 4}},
         ClipCase{"PngAlphaFadeIn", Format::Png, "in.png", {true, true, "0.3", 0.3, "10", 10}},
         // 0.29 * 100 rounds below 29, yet frame 29 lies at 0.29 exactly.
-        ClipCase{"ProductBelowAWholeNumber", Format::Png, "in.png",
+        ClipCase{"ProductBelowAWholeNumber",
+                 Format::Png,
+                 "in.png",
                  {true, false, "0.29", 0.29, "100", 100}},
-        ClipCase{"FractionalFps", Format::Png, "in.png", {false, false, "0.1", 0.1, "29.97", 29.97}},
-        ClipCase{"ExponentNotation", Format::Png, "in.png",
-                 {true, true, "2e-1", 0.2, "1.5e1", 15}},
+        ClipCase{
+            "FractionalFps", Format::Png, "in.png", {false, false, "0.1", 0.1, "29.97", 29.97}},
+        ClipCase{"ExponentNotation", Format::Png, "in.png", {true, true, "2e-1", 0.2, "1.5e1", 15}},
         // The module must get this duration to its last bit: the last frame
         // is then the input itself, and any rounding of the text shows.
-        ClipCase{"DurationToTheLastDigit", Format::Png, "in.png",
+        ClipCase{"DurationToTheLastDigit",
+                 Format::Png,
+                 "in.png",
                  {true, false, "0.6666666666666666", 2.0 / 3.0, "3", 3}}),
     caseName);
 
@@ -98,8 +102,7 @@ TEST_F(RenderTool, OneFrameAtAnyTime) {
     const Fade f{true, false, "2", 2.0, "25", 25};
     // Past the end the module saturates, before the start it gives 0.
     for (const char* time : {"0", "0.7", "1.04", "2", "3", "-1"}) {
-        const vwtest::Outcome o =
-            run({at("in.png"), "--time", time, "--duration", "2", "--raw"});
+        const vwtest::Outcome o = run({at("in.png"), "--time", time, "--duration", "2", "--raw"});
         expectDone(o);
         EXPECT_EQ(Bytes(o.out.begin(), o.out.end()), moduleFrame(input, f, std::stod(time)))
             << "--time " << time;

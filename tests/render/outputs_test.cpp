@@ -14,10 +14,10 @@ TEST_F(RenderTool, ReplacesEarlierOutput) {
     }
     const Fade out{false, false, "0.1", 0.1, "10", 10};
     expectFrames("frames", patterned(4, 4), out);
-    EXPECT_EQ(listing(), (std::set<std::string>{"in.png", "sheet.png", "frames",
-                                                "frames/" + frameName(0), "frames/" + frameName(1)}));
+    EXPECT_EQ(listing(),
+              (std::set<std::string>{"in.png", "sheet.png", "frames", "frames/" + frameName(0),
+                                     "frames/" + frameName(1)}));
 }
-
 
 // A rename that fails while the outputs are placed (here a folder put in
 // a frame's place while the tool reads): the run fails, and every file is
@@ -47,7 +47,10 @@ TEST_F(Outputs, FailedRenameLeavesEachFileWholeAndRemovesNone) {
     for (const auto& [name, bytes] : after) {
         const auto old = before.find(name);
         if (old != before.end() && old->second == bytes) continue;
-        EXPECT_EQ(load(name).width, name == "sheet.png" ? vwrender::layoutSheet(kPipeSide, kPipeSide, 5, 3, 320).width : kPipeSide) << name;
+        EXPECT_EQ(load(name).width,
+                  name == "sheet.png" ? vwrender::layoutSheet(kPipeSide, kPipeSide, 5, 3, 320).width
+                                      : kPipeSide)
+            << name;
     }
     for (const std::string& name : listing()) {
         EXPECT_EQ(name.find("/."), std::string::npos) << name;
@@ -84,12 +87,12 @@ TEST_F(Outputs, ShorterRunLeavesOnlyItsOwnFrames) {
     writeFile(at("frames/notes.txt"), "mine", 4);
     fs::create_directory(dir_ / "frames" / "frame-0007.png");
     expectDone(run({at("in.png"), "--frames", at("frames"), "--duration", "0.1", "--fps", "10"}));
-    EXPECT_EQ(frameFiles("frames"), (std::set<std::string>{frameName(0), frameName(1),
-                                                           "frame-0007.png", "frame-1.png",
-                                                           "notes.txt"}));
+    EXPECT_EQ(frameFiles("frames"),
+              (std::set<std::string>{frameName(0), frameName(1), "frame-0007.png", "frame-1.png",
+                                     "notes.txt"}));
     expectDone(run({at("in.png"), "--frames", at("frames"), "--time", "0.05"}));
-    EXPECT_EQ(frameFiles("frames"), (std::set<std::string>{frameName(0), "frame-0007.png",
-                                                           "frame-1.png", "notes.txt"}));
+    EXPECT_EQ(frameFiles("frames"),
+              (std::set<std::string>{frameName(0), "frame-0007.png", "frame-1.png", "notes.txt"}));
 }
 
 // Runs onto one sheet and one frames folder at once all succeed, and each
@@ -99,7 +102,8 @@ TEST_F(Outputs, ConcurrentRunsEachPlaceWholeFiles) {
     std::vector<std::set<Bytes>> expected(6);  // the sheet, then frames 0 .. 4
     std::vector<std::string> inputs;
     for (int r = 0; r < kRuns; ++r) {
-        inputs.push_back(save(patterned(48, 32, 100 + r), Format::Png, "in" + std::to_string(r) + ".png"));
+        inputs.push_back(
+            save(patterned(48, 32, 100 + r), Format::Png, "in" + std::to_string(r) + ".png"));
         const std::string own = "own" + std::to_string(r);
         expectDone(run({inputs.back(), "--sheet", at(own + ".png"), "--frames", at(own),
                         "--duration", "0.4", "--fps", "10"}));
@@ -140,8 +144,8 @@ TEST_F(Outputs, LongAndNonAsciiNames) {
     expectDone(run({at("in.png"), "--sheet", at(longName)}));
     EXPECT_EQ(load(longName).width, vwrender::layoutSheet(4, 4, 6, 3, 320).width);
 
-    const std::string in = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.png";    // 日本語.png
-    const std::string out = "\xE5\x87\xBA\xE5\x8A\x9B.png";               // 出力.png
+    const std::string in = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.png";  // 日本語.png
+    const std::string out = "\xE5\x87\xBA\xE5\x8A\x9B.png";             // 出力.png
     std::error_code ec;
     fs::copy_file(dir_ / "in.png", dir_ / fs::u8path(in), ec);
 #if defined(_WIN32)
@@ -176,10 +180,10 @@ TEST_F(Outputs, TrailingSeparatorKeepsTheFrames) {
     const char* const separators[] = {"/", "//"};
 #endif
     for (const char* sep : separators) {
-        expectDone(run({at("in.png"), "--frames", at("frames") + sep, "--duration", "0.5",
-                        "--fps", "10"}));
-        expectDone(run({at("in.png"), "--frames", at("frames") + sep, "--duration", "0.2",
-                        "--fps", "10"}));
+        expectDone(run(
+            {at("in.png"), "--frames", at("frames") + sep, "--duration", "0.5", "--fps", "10"}));
+        expectDone(run(
+            {at("in.png"), "--frames", at("frames") + sep, "--duration", "0.2", "--fps", "10"}));
         expectFrames("frames", patterned(4, 4), f);
     }
 }
@@ -215,10 +219,10 @@ TEST_F(Outputs, FolderSwappedForALinkRedirectsNothing) {
     const Image input = patterned(16, 16, 9);
     fs::create_directory(dir_ / "elsewhere");
     writeFile(at("elsewhere/" + frameName(7)), "keep", 4);
-    vwtest::Child tool(toolPath(),
-                       {"-", "--size", "16x16", "--frames", at("frames"), "--duration", "0.2",
-                        "--fps", "10"},
-                       setup(true));
+    vwtest::Child tool(
+        toolPath(),
+        {"-", "--size", "16x16", "--frames", at("frames"), "--duration", "0.2", "--fps", "10"},
+        setup(true));
     ASSERT_TRUE(lockTaken("frames"));
     fs::rename(dir_ / "frames", dir_ / "moved");
     fs::create_directory_symlink("elsewhere", dir_ / "frames");
@@ -265,7 +269,8 @@ TEST_F(Outputs, ReplacedFilesKeepTheirMode) {
     chmod(at("frames/" + frameName(1)).c_str(), 0640);
     expectDone(run({at("in.png"), "--sheet", at("sheet.png"), "--frames", at("frames"),
                     "--duration", "0.1", "--fps", "10", "--fade", "out"}));
-    struct stat sheet {}, frame {};
+    struct stat sheet {
+    }, frame{};
     ASSERT_EQ(stat(at("sheet.png").c_str(), &sheet), 0);
     ASSERT_EQ(stat(at("frames/" + frameName(1)).c_str(), &frame), 0);
     EXPECT_EQ(sheet.st_mode & 07777, 0600u);
@@ -293,9 +298,9 @@ TEST_F(Outputs, StandardOutputIsNeverAnotherOutput) {
     };
     for (const auto& c : cases) {
         const std::string script = std::string("exec \"$0\" \"$1\" ") + c.shell;
-        const vwtest::Outcome o = vwtest::runProgram(
-            "/bin/sh", {"-c", script, toolPath(), at("in.png"), at("sheet.png")}, "",
-            (io_ / "shell").string());
+        const vwtest::Outcome o =
+            vwtest::runProgram("/bin/sh", {"-c", script, toolPath(), at("in.png"), at("sheet.png")},
+                               "", (io_ / "shell").string());
         if (c.status >= 0) {
             EXPECT_EQ(o.status, c.status) << c.shell << ": " << o.err;
         }
@@ -313,11 +318,11 @@ TEST_F(Outputs, DevStdoutIsNeverReplacedEvenByRoot) {
     const std::string script =
         "mount -t tmpfs none /dev && ln -s /proc/self/fd/1 /dev/stdout && "
         "\"$0\" \"$1\" --sheet /dev/stdout > \"$2\"; echo $? >&2; test -L /dev/stdout";
-    const vwtest::Outcome o = vwtest::runProgram(
-        "/usr/bin/unshare",
-        {"--mount", "--propagation", "private", "/bin/sh", "-c", script, toolPath(), at("in.png"),
-         at("out.bin")},
-        "", (io_ / "namespace").string());
+    const vwtest::Outcome o =
+        vwtest::runProgram("/usr/bin/unshare",
+                           {"--mount", "--propagation", "private", "/bin/sh", "-c", script,
+                            toolPath(), at("in.png"), at("out.bin")},
+                           "", (io_ / "namespace").string());
     if (geteuid() != 0 || o.err.find("veilwash-render") == std::string::npos) {
         GTEST_SKIP() << "needs root and mount namespaces: " << o.err;
     }
@@ -336,7 +341,8 @@ TEST_F(Outputs, ReplacedFilesKeepTheirAcl) {
         GTEST_SKIP() << "setfacl or ACLs are not available here";
     }
     const auto acl = [&] {
-        return vwtest::runProgram("/usr/bin/getfacl", {"-c", sheet}, "", (io_ / "acl").string()).out;
+        return vwtest::runProgram("/usr/bin/getfacl", {"-c", sheet}, "", (io_ / "acl").string())
+            .out;
     };
     const std::string before = acl();
     struct stat old {};
@@ -357,8 +363,8 @@ TEST_F(Outputs, FailingRunsLeaveTheNewFolderToGoodOnes) {
     save(patterned(8, 8), Format::Png, "in.png");
     std::vector<std::unique_ptr<vwtest::Child>> tools;
     for (int r = 0; r < kRuns; ++r) {
-        std::vector<std::string> args = {at("in.png"), "--frames", at("new/deep"), "--duration",
-                                         "0.2", "--fps", "10"};
+        std::vector<std::string> args = {
+            at("in.png"), "--frames", at("new/deep"), "--duration", "0.2", "--fps", "10"};
         if (r % 2 != 0) {
             args.insert(args.end(), {"--param", "width=3"});  // the module refuses the picture
         }
@@ -412,8 +418,8 @@ TEST_F(Outputs, ConcurrentRunsOfTwoLengthsLeaveOneWholeSet) {
         tools.push_back(std::make_unique<vwtest::Child>(
             toolPath(),
             std::vector<std::string>{at("in" + std::to_string(r) + ".png"), "--fade", "out",
-                                     "--frames", at("shared"), "--duration",
-                                     r % 2 ? "0.4" : "0.2", "--fps", "10"},
+                                     "--frames", at("shared"), "--duration", r % 2 ? "0.4" : "0.2",
+                                     "--fps", "10"},
             setup()));
     }
     for (auto& t : tools) {

@@ -9,11 +9,12 @@ using namespace rendertest;
 #if defined(VEILWASH_RENDER_SYSTEM_CODECS)
 // An APP1 segment holding only an EXIF orientation, big-endian.
 Bytes withOrientation(const Bytes& jpeg, std::uint8_t orientation) {
-    const Bytes app1 = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0,          // 2 + 6 bytes
-                        'M', 'M', 0, 42, 0, 0, 0, 8,                            // TIFF header
-                        0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, orientation, 0, 0,  // one entry
-                        0, 0, 0, 0};                                            // no next IFD
-    Bytes out = jpeg;  // the start of image, then the segment
+    const Bytes app1 = {0xFF, 0xE1,        0,    34,   'E', 'x', 'i', 'f', 0, 0,  // 2 + 6 bytes
+                        'M',  'M',         0,    42,   0,   0,   0,   8,          // TIFF header
+                        0,    1,           0x01, 0x12, 0,   3,   0,   0,   0, 1,
+                        0,    orientation, 0,    0,   // one entry
+                        0,    0,           0,    0};  // no next IFD
+    Bytes out = jpeg;                                 // the start of image, then the segment
     out.insert(out.begin() + 2, app1.begin(), app1.end());
     return out;
 }
@@ -21,8 +22,8 @@ Bytes withOrientation(const Bytes& jpeg, std::uint8_t orientation) {
 // Each EXIF orientation turns the stored rows upright: output pixel (X, Y)
 // is stored pixel source(X, Y) of a w x h picture.
 TEST_F(RenderTool, JpegOrientationIsApplied) {
-    const Bytes stored = vwrender::encodePicture(vwrender::view(vwrender::makeTestCard(16, 8)),
-                                                 Format::Jpeg);
+    const Bytes stored =
+        vwrender::encodePicture(vwrender::view(vwrender::makeTestCard(16, 8)), Format::Jpeg);
     const Image plain = vwrender::decodePicture(stored, "plain");
     constexpr int w = 16, h = 8;
     using Source = std::pair<int, int> (*)(int, int);
@@ -65,7 +66,8 @@ TEST_F(RenderTool, CmykJpegIsRead) {
     tjhandle tj = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    ASSERT_EQ(tjCompress2(tj, pixels.data(), 16, 64, 16, TJPF_CMYK, &out, &size, TJSAMP_444, 100, 0), 0);
+    ASSERT_EQ(
+        tjCompress2(tj, pixels.data(), 16, 64, 16, TJPF_CMYK, &out, &size, TJSAMP_444, 100, 0), 0);
     const Bytes jpeg(out, out + size);
     tjFree(out);
     tjDestroy(tj);
@@ -139,8 +141,9 @@ TEST_F(RenderTool, PictureBeyondTheMemoryLimitSaysSo) {
     }
     const std::string capture = (io_ / "limited").string();
     const vwtest::Outcome o = vwtest::runProgram(
-        "/usr/bin/prlimit", {"--as=500000000", "--", toolPath(), at("large.png"), "--raw", "--max-pixels", "300000000"}, "",
-        capture);
+        "/usr/bin/prlimit",
+        {"--as=500000000", "--", toolPath(), at("large.png"), "--raw", "--max-pixels", "300000000"},
+        "", capture);
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_EQ(o.err, "veilwash-render: cannot decode " + at("large.png") +
                          ": out of memory for its 16000x16000 pixels (1024000000 bytes)\n");
@@ -150,9 +153,16 @@ TEST_F(RenderTool, PictureBeyondTheMemoryLimitSaysSo) {
 
 // A text chunk of `size` bytes, its CRC as libpng checks it.
 Bytes textChunk(std::size_t size) {
-    Bytes c = {static_cast<std::uint8_t>(size >> 24), static_cast<std::uint8_t>(size >> 16),
-               static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size),
-               't', 'E', 'X', 't', 'k', 0};
+    Bytes c = {static_cast<std::uint8_t>(size >> 24),
+               static_cast<std::uint8_t>(size >> 16),
+               static_cast<std::uint8_t>(size >> 8),
+               static_cast<std::uint8_t>(size),
+               't',
+               'E',
+               'X',
+               't',
+               'k',
+               0};
     c.resize(8 + size, 'x');
     std::uint32_t crc = 0xFFFFFFFFu;
     for (std::size_t i = 4; i < c.size(); ++i) {
@@ -191,7 +201,8 @@ TEST_F(RenderTool, LargeMetadataIsRead) {
 TEST_F(RenderTool, SheetOfALargeJpegDecodesItScaledDown) {
     constexpr int kSide = 6000;
     Bytes grey(static_cast<std::size_t>(kSide) * kSide);
-    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(i * 7 / kSide);
+    for (std::size_t i = 0; i < grey.size(); ++i)
+        grey[i] = static_cast<std::uint8_t>(i * 7 / kSide);
     tjhandle tj = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
@@ -210,7 +221,8 @@ TEST_F(RenderTool, SheetOfALargeJpegDecodesItScaledDown) {
     expectDone(limited({"--sheet", at("sheet.png"), "--sheet-frames", "2"}));
     const vwrender::SheetLayout layout = vwrender::layoutSheet(750, 750, 2, 3, 320);
     const Image sheet = load("sheet.png");
-    EXPECT_EQ(std::make_pair(sheet.width, sheet.height), std::make_pair(layout.width, layout.height));
+    EXPECT_EQ(std::make_pair(sheet.width, sheet.height),
+              std::make_pair(layout.width, layout.height));
     const vwtest::Outcome full = limited({"--frames", at("frames"), "--time", "1"});
     EXPECT_EQ(full.status, 1) << "the frames need it whole";
 }

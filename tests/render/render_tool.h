@@ -6,22 +6,22 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <chrono>
-#include <csignal>
-#include <memory>
-#include <thread>
 #include <cctype>
+#include <chrono>
 #include <csetjmp>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -102,8 +102,8 @@ struct Fade {
 };
 
 inline std::vector<std::string> fadeArgs(const Fade& f) {
-    std::vector<std::string> args = {"--fade", f.fadeIn ? "in" : "out", "--duration", f.duration,
-                                     "--fps", f.fps};
+    std::vector<std::string> args = {
+        "--fade", f.fadeIn ? "in" : "out", "--duration", f.duration, "--fps", f.fps};
     if (f.alpha) {
         args.push_back("--alpha");
     }
@@ -151,19 +151,21 @@ inline std::string frameName(int i) {
 }
 
 class RenderTool : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        std::replace_if(name.begin(), name.end(),
-                        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        std::replace_if(
+            name.begin(), name.end(),
+            [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         // Captured output lies beside the folder, which holds only the files
         // the test and the tool make.
         dir_ = fs::path("scratch") / name;
         io_ = fs::path("scratch") / (name + ".io");
         // Windows removes no read-only file, and an earlier run leaves some.
         std::error_code ec;
-        for (fs::recursive_directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+        for (fs::recursive_directory_iterator it(dir_, ec), end; !ec && it != end;
+             it.increment(ec)) {
             fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
         }
         fs::remove_all(dir_);

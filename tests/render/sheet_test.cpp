@@ -22,7 +22,8 @@ TEST_F(RenderTool, SheetShowsEvenlySpacedFrames) {
     for (int tile = 0; tile < 3; ++tile) {
         const Bytes frame = moduleFrame(input, f, picks[tile] / 10.0);
         for (int y = 0; y < 4; ++y) {
-            const auto* drawn = &sheet.rgba[((layout.tileY(tile) + y) * sheet.width + layout.tileX(tile)) * 4];
+            const auto* drawn =
+                &sheet.rgba[((layout.tileY(tile) + y) * sheet.width + layout.tileX(tile)) * 4];
             EXPECT_TRUE(std::equal(drawn, drawn + 6 * 4, frame.begin() + y * 6 * 4))
                 << "tile " << tile << " row " << y;
         }
@@ -45,11 +46,13 @@ TEST_F(RenderTool, SheetDrawsTransparencyOverACheckerboard) {
     for (int y = 0; y < 12; ++y) {
         for (int x = 0; x < 20; ++x) {
             // At time 0 of an alpha fade-in nothing of the frame is left ...
-            const auto* first = &sheet.rgba[((layout.tileY(0) + y) * sheet.width + layout.tileX(0) + x) * 4];
+            const auto* first =
+                &sheet.rgba[((layout.tileY(0) + y) * sheet.width + layout.tileX(0) + x) * 4];
             const std::uint8_t grey = vwrender::checkerAt(x, y);
             EXPECT_EQ(Bytes(first, first + 4), (Bytes{grey, grey, grey, 255})) << x << "," << y;
             // ... and at its end the frame covers the board.
-            const auto* last = &sheet.rgba[((layout.tileY(1) + y) * sheet.width + layout.tileX(1) + x) * 4];
+            const auto* last =
+                &sheet.rgba[((layout.tileY(1) + y) * sheet.width + layout.tileX(1) + x) * 4];
             const auto* pixel = &input.rgba[(y * 20 + x) * 4];
             EXPECT_EQ(Bytes(last, last + 4), Bytes(pixel, pixel + 4)) << x << "," << y;
         }
@@ -68,8 +71,10 @@ TEST_F(RenderTool, SheetScalesLargeFramesDown) {
     EXPECT_EQ(tall.tileWidth, 5);
     EXPECT_EQ(tall.tileHeight, 15);
     const Image wideSheet = load("wide-sheet.png"), tallSheet = load("tall-sheet.png");
-    EXPECT_EQ(std::make_pair(wideSheet.width, wideSheet.height), std::make_pair(wide.width, wide.height));
-    EXPECT_EQ(std::make_pair(tallSheet.width, tallSheet.height), std::make_pair(tall.width, tall.height));
+    EXPECT_EQ(std::make_pair(wideSheet.width, wideSheet.height),
+              std::make_pair(wide.width, wide.height));
+    EXPECT_EQ(std::make_pair(tallSheet.width, tallSheet.height),
+              std::make_pair(tall.width, tall.height));
 }
 
 // Far wider than its tile, a frame still lands on the sheet whole: every
@@ -92,7 +97,6 @@ TEST_F(RenderTool, SheetTileOfAVeryWideFrame) {
         EXPECT_EQ(Bytes(p, p + 4), (Bytes{200, 100, 50, 255})) << x;
     }
 }
-
 
 #if defined(VEILWASH_DOCS_SHEET)
 // The README shows this sheet; it must stay what scripts/demo.sh renders.

@@ -104,11 +104,11 @@ TEST_F(Outputs, ClosedStandardOutput) {
 // descriptor of each: a long clip fits a small descriptor limit.
 TEST_F(Outputs, ManyFramesFewDescriptors) {
     save(patterned(2, 2), Format::Png, "in.png");
-    const vwtest::Outcome o = vwtest::runProgram(
-        "/usr/bin/prlimit",
-        {"--nofile=32", "--", toolPath(), at("in.png"), "--frames", at("frames"), "--duration",
-         "4", "--fps", "25"},
-        "", (io_ / "limited").string());
+    const vwtest::Outcome o =
+        vwtest::runProgram("/usr/bin/prlimit",
+                           {"--nofile=32", "--", toolPath(), at("in.png"), "--frames", at("frames"),
+                            "--duration", "4", "--fps", "25"},
+                           "", (io_ / "limited").string());
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(frameFiles("frames").size(), 101u);
 }
@@ -121,8 +121,8 @@ TEST_F(Outputs, FileSizeLimitIsAFailure) {
     const auto before = contents();
     const vwtest::Outcome o = vwtest::runProgram(
         "/usr/bin/prlimit",
-        {"--fsize=100000", "--", toolPath(), at("big.png"), "--sheet", at("sheet.png"),
-         "--frames", at("frames"), "--duration", "0.1", "--fps", "10"},
+        {"--fsize=100000", "--", toolPath(), at("big.png"), "--sheet", at("sheet.png"), "--frames",
+         at("frames"), "--duration", "0.1", "--fps", "10"},
         "", (io_ / "limited").string());
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_NE(o.err.find("File too large"), std::string::npos) << o.err;
@@ -140,7 +140,8 @@ TEST_F(Outputs, RawIntoAClosedPipeFails) {
     EXPECT_EQ(o.status, 1) << o.err;
 #if defined(_WIN32)
     EXPECT_NE(o.err.find("cannot write standard output: the reader closed the pipe"),
-              std::string::npos) << o.err;
+              std::string::npos)
+        << o.err;
 #else
     EXPECT_NE(o.err.find("cannot write standard output: Broken pipe"), std::string::npos) << o.err;
 #endif

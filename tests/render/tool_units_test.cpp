@@ -19,12 +19,12 @@ TEST(ToolNumbers, DecimalsAreWholeTextsWithAFullStop) {
         bool ok;
         double value;
     } cases[] = {
-        {"25", true, 25},       {"29.97", true, 29.97}, {"+2", true, 2},     {"-0.5", true, -0.5},
-        {".5", true, 0.5},      {"5.", true, 5},        {"1e1", true, 10},   {"2.5E-1", true, 0.25},
-        {"0.1", true, 0.1},     {"", false, 0},         {"abc", false, 0},   {"1,5", false, 0},
-        {" 1", false, 0},       {"1 ", false, 0},       {"1.2.3", false, 0}, {"inf", false, 0},
-        {"nan", false, 0},      {"0x10", false, 0},     {"1e", false, 0},    {"1d2", false, 0},
-        {"1e400", false, 0},    {".", false, 0},        {"+", false, 0},     {"--1", false, 0},
+        {"25", true, 25},    {"29.97", true, 29.97}, {"+2", true, 2},     {"-0.5", true, -0.5},
+        {".5", true, 0.5},   {"5.", true, 5},        {"1e1", true, 10},   {"2.5E-1", true, 0.25},
+        {"0.1", true, 0.1},  {"", false, 0},         {"abc", false, 0},   {"1,5", false, 0},
+        {" 1", false, 0},    {"1 ", false, 0},       {"1.2.3", false, 0}, {"inf", false, 0},
+        {"nan", false, 0},   {"0x10", false, 0},     {"1e", false, 0},    {"1d2", false, 0},
+        {"1e400", false, 0}, {".", false, 0},        {"+", false, 0},     {"--1", false, 0},
     };
     for (const auto& c : cases) {
         double v = -12345.0;
@@ -39,10 +39,18 @@ TEST(ToolNumbers, SizesAreTwoPositiveCounts) {
         bool ok;
         std::int32_t w, h;
     } cases[] = {
-        {"640x480", true, 640, 480}, {"1X1", true, 1, 1},      {"2147483647x1", true, 2147483647, 1},
-        {"2147483648x1", false, 0, 0}, {"0x5", false, 0, 0},  {"5x0", false, 0, 0},
-        {"5x", false, 0, 0},           {"x5", false, 0, 0},   {"5", false, 0, 0},
-        {"-5x5", false, 0, 0},         {"5x5x5", false, 0, 0}, {"5 x5", false, 0, 0},
+        {"640x480", true, 640, 480},
+        {"1X1", true, 1, 1},
+        {"2147483647x1", true, 2147483647, 1},
+        {"2147483648x1", false, 0, 0},
+        {"0x5", false, 0, 0},
+        {"5x0", false, 0, 0},
+        {"5x", false, 0, 0},
+        {"x5", false, 0, 0},
+        {"5", false, 0, 0},
+        {"-5x5", false, 0, 0},
+        {"5x5x5", false, 0, 0},
+        {"5 x5", false, 0, 0},
     };
     for (const auto& c : cases) {
         std::int32_t w = -1, h = -1;

@@ -11,9 +11,11 @@ namespace {
 std::uint32_t decodeUtf8(const std::string& t, std::size_t at, std::size_t& length) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(t[i]); };
     const unsigned char lead = byte(at);
-    length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
-                                                           : lead >= 0xF0 && lead < 0xF5   ? 4
-                                                                                           : 0;
+    length = lead < 0x80                   ? 1
+             : lead >= 0xC2 && lead < 0xE0 ? 2
+             : lead >= 0xE0 && lead < 0xF0 ? 3
+             : lead >= 0xF0 && lead < 0xF5 ? 4
+                                           : 0;
     if (length == 0 || at + length > t.size()) return length = 0;
     std::uint32_t c = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {

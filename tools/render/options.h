@@ -23,7 +23,7 @@ struct Options {
     std::string input;  // "-" reads standard input
     bool raw = false;   // --size given: the input is one raw RGBA frame
     std::int32_t width = 0, height = 0;
-    std::string module;  // empty: the module beside the tool
+    std::string module;                             // empty: the module beside the tool
     std::int32_t maxPixels = Defaults::kMaxPixels;  // of a picture, by its header
 
     bool fadeIn = true;
