@@ -6,8 +6,10 @@
 # (side_by_side.sh). Then the goal of n-threads: at 3840x2160, the
 # transform's frame rate with 4 threads at least twice one thread's, RGBA
 # and I420 (veilwash_gst_bench, where the frame alone is timed: in
-# gst-launch videotestsrc's own drawing would hide it).
-# Usage: bench/gstreamer.sh BUILD_DIR (ROUNDS=9)
+# gst-launch videotestsrc's own drawing would hide it), beside a memcpy of
+# the same frame over the same threads.
+# Usage: bench/gstreamer.sh BUILD_DIR (ROUNDS=9; THREADS_ONLY=1 for the
+# n-threads rows alone)
 set -euo pipefail
 build=$(cd "${1:-build/native}" && pwd)
 rounds=${ROUNDS:-9}
@@ -17,7 +19,7 @@ export GST_PLUGIN_PATH=$build/gstreamer-1.0 GST_REGISTRY=$build/bench-gst-regist
 
 # shellcheck source=bench/side_by_side.sh
 source "$(dirname "$0")/side_by_side.sh"
-for size in 1920x1080 3840x2160; do
+for size in $([ -n "${THREADS_ONLY:-}" ] || echo 1920x1080 3840x2160); do
   frames=$([ $size = 1920x1080 ] && echo 500 || echo 150)
   source="gst-launch-1.0 -q videotestsrc num-buffers=$frames pattern=smpte ! \
 video/x-raw,format=I420,width=${size%x*},height=${size#*x},framerate=25/1"

@@ -5,7 +5,9 @@
 // iterations a memcpy of the frame puts its original bytes back, timed on
 // its own. A 1920x1080 RGBA frame on one thread, with the ratio table; then
 // RGBA and I420 at 1080p and 2160p over 1, 2, 4 and 8 threads (n-threads),
-// with each count's frame rate against one thread's.
+// with each count's frame rate against one thread's; beside the 2160p rows,
+// a memcpy of the frame over the element's pool on as many threads, the
+// most the memory lets the threads reach.
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
 #include <gst/video/gstvideofilter.h>
@@ -20,11 +22,13 @@
 #include <vector>
 
 #include "beside_memcpy.h"
+#include "slice_pool.h"
 
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr int kThreadCounts[] = {1, 2, 4, 8};
+constexpr int kSlicesPerThread = 4;  // as the element cuts a frame
 
 double seconds(std::chrono::steady_clock::time_point from,
                std::chrono::steady_clock::time_point to) {
@@ -93,9 +97,44 @@ void transform(benchmark::State& state, const std::vector<std::uint8_t>& origina
     gst_buffer_unref(buffer);
 }
 
-std::string threadsName(const char* format, int width, int height, int threads) {
-    return std::string("veilwashfade/threads/") + format + "/" + std::to_string(width) + "x" +
+std::string threadsName(const char* format, int width, int height, int threads,
+                        const char* what = "veilwashfade") {
+    return std::string(what) + "/threads/" + format + "/" + std::to_string(width) + "x" +
            std::to_string(height) + "/" + std::to_string(threads);
+}
+
+struct Copy {
+    const std::uint8_t* from;
+    std::uint8_t* to;
+    std::size_t bytes;
+};
+
+void copySlice(void* context, int index, int count) {
+    const Copy& c = *static_cast<const Copy*>(context);
+    const std::size_t first = c.bytes * static_cast<std::size_t>(index) / count;
+    const std::size_t last = c.bytes * static_cast<std::size_t>(index + 1) / count;
+    std::memcpy(c.to + first, c.from + first, last - first);
+}
+
+// The frame put back as the transform's rows do it, then copied again over
+// the pool: the same bytes read and written as a fade in place.
+void pooledMemcpy(benchmark::State& state, const std::vector<std::uint8_t>& original,
+                  int threads) {
+    vwgst::SlicePool pool(threads);
+    std::vector<std::uint8_t> frame(original.size());
+    Copy copy{original.data(), frame.data(), frame.size()};
+    for (auto _ : state) {
+        std::memcpy(frame.data(), original.data(), frame.size());
+        benchmark::ClobberMemory();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (threads > 1) {
+            pool.run(copySlice, &copy, pool.threads() * kSlicesPerThread);
+        } else {
+            copySlice(&copy, 0, 1);
+        }
+        benchmark::ClobberMemory();
+        state.SetIterationTime(seconds(t0, std::chrono::steady_clock::now()));
+    }
 }
 
 struct Frame {
@@ -130,6 +169,14 @@ void addThreadRows(std::vector<std::vector<std::uint8_t>>& frames) {
                 ->Repetitions(5)
                 ->ReportAggregatesOnly(true)
                 ->UseManualTime();
+            if (f.height != 2160 || (threads != 1 && threads != 4)) continue;
+            benchmark::RegisterBenchmark(
+                threadsName(f.name, f.width, f.height, threads, "memcpy").c_str(),
+                [=](benchmark::State& s) { pooledMemcpy(s, *original, threads); })
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true)
+                ->UseManualTime();
         }
     }
 }
@@ -148,6 +195,24 @@ void printThreads(const vwbench::MedianReporter& reporter) {
             std::printf("%-5s %4dx%-5d %8d %12.3f %12.0f %10.2f\n", f.name, f.width, f.height,
                         threads, t * 1e3, 1.0 / t, one / t);
             if (f.height == 2160 && threads == 4) std::printf("goal %s %.2f\n", f.name, one / t);
+        }
+    }
+    std::printf("\nmemcpy of the same frame over the same pool, median\n");
+    std::printf("%-5s %-10s %8s %12s %12s %10s\n", "", "frame", "threads", "memcpy ms", "GB/s",
+                "x 1 thread");
+    for (const Frame& f : kThreadFrames) {
+        const double one = reporter.median(threadsName(f.name, f.width, f.height, 1, "memcpy"));
+        for (int threads : {1, 4}) {
+            const double t =
+                reporter.median(threadsName(f.name, f.width, f.height, threads, "memcpy"));
+            if (t <= 0.0 || one <= 0.0) continue;
+            GstVideoInfo info;
+            gst_video_info_set_format(&info, f.format, static_cast<guint>(f.width),
+                                      static_cast<guint>(f.height));
+            // Read once and written once, as a fade in place.
+            const double gbs = 2.0 * static_cast<double>(GST_VIDEO_INFO_SIZE(&info)) / t / 1e9;
+            std::printf("%-5s %4dx%-5d %8d %12.3f %12.1f %10.2f\n", f.name, f.width, f.height,
+                        threads, t * 1e3, gbs, one / t);
         }
     }
 }

@@ -86,8 +86,10 @@ void fadeSlice(const FrameRows& rows, int index, int count) {
         const auto last = static_cast<std::int32_t>(std::int64_t{p.rows} * (index + 1) / count);
         std::uint8_t* at = veilwash::rowAt(p.data, first, p.stride);
         if (rows.rgba) {
+            // Each slice writes as the whole plane would.
+            const std::size_t planeBytes = std::size_t(p.rowBytes) * std::size_t(p.rows);
             veilwash::fadeImage(rows.rgbaPlan, at, p.stride, at, p.stride, p.rowBytes / 4,
-                                last - first);
+                                last - first, planeBytes);
         } else {
             veilwash::fadeSamples(rows.yuvPlan, p.order, at, p.stride, at, p.stride, p.rowBytes,
                                   last - first);

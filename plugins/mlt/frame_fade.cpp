@@ -50,8 +50,11 @@ int renderSlice(int, int index, int jobs, void* cookie) {
         const auto rows = static_cast<std::int32_t>((last - first) * per);
         std::uint8_t* at = plane.data + static_cast<std::ptrdiff_t>(row) * plane.stride;
         if (job.rgba) {
+            // Each slice writes as the whole plane would.
+            const std::size_t planeBytes =
+                std::size_t(plane.rowBytes) * std::size_t(job.units) * std::size_t(per);
             veilwash::fadeImage(job.rgbaPlan, at, plane.stride, at, plane.stride,
-                                plane.rowBytes / 4, rows);
+                                plane.rowBytes / 4, rows, planeBytes);
         } else {
             veilwash::fadeSamples(job.yuvPlan, plane.order, at, plane.stride, at, plane.stride,
                                   plane.rowBytes, rows);

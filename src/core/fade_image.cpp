@@ -6,7 +6,7 @@ namespace veilwash {
 
 void fadeImage(const FadePlan& plan, const std::uint8_t* src, std::ptrdiff_t srcStride,
                std::uint8_t* dst, std::ptrdiff_t dstStride, std::int32_t width,
-               std::int32_t height) {
+               std::int32_t height, std::size_t frameBytes) {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
     if (rowBytes == 0 || height <= 0) {
         return;  // no bytes, however many rows
@@ -14,13 +14,14 @@ void fadeImage(const FadePlan& plan, const std::uint8_t* src, std::ptrdiff_t src
     if (plan.kind == PlanKind::Copy && src == dst && srcStride == dstStride) {
         return;  // in place, a copy changes nothing (and memcpy onto itself is undefined)
     }
-    const Stores stores = storesFor(rowBytes * static_cast<std::size_t>(height), dst, dstStride);
+    const std::size_t bytes = rowBytes * static_cast<std::size_t>(height);
+    const Stores stores = storesFor(frameBytes > bytes ? frameBytes : bytes, dst, dstStride);
     const RowKernel kernel = plan.kernel;
     // Rows that follow one another are one long row: a kernel sets up its
     // constants once, and a small frame feels that.
     const auto packed = static_cast<std::ptrdiff_t>(rowBytes);
     if (srcStride == packed && dstStride == packed) {
-        kernel(plan, src, dst, rowBytes * static_cast<std::size_t>(height), stores);
+        kernel(plan, src, dst, bytes, stores);
         finishStores(stores);
         return;
     }

@@ -357,6 +357,9 @@ const SliceCase kSliceCases[] = {
     {"A420Alpha", GST_VIDEO_FORMAT_A420, 40, 22, true},
     // Fewer rows than threads.
     {"I420ThreeRows", GST_VIDEO_FORMAT_I420, 64, 3, false},
+    // Large enough to stream, in every slice; slices start off the vectors'
+    // alignment.
+    {"RgbaStreamed", GST_VIDEO_FORMAT_RGBA, 2101, 2000, false},
 };
 
 class Slices : public testing::TestWithParam<SliceCase> {};
