@@ -118,8 +118,7 @@ void copySlice(void* context, int index, int count) {
 
 // The frame put back as the transform's rows do it, then copied again over
 // the pool: the same bytes read and written as a fade in place.
-void pooledMemcpy(benchmark::State& state, const std::vector<std::uint8_t>& original,
-                  int threads) {
+void pooledMemcpy(benchmark::State& state, const std::vector<std::uint8_t>& original, int threads) {
     vwgst::SlicePool pool(threads);
     std::vector<std::uint8_t> frame(original.size());
     Copy copy{original.data(), frame.data(), frame.size()};
@@ -160,11 +159,11 @@ void addThreadRows(std::vector<std::vector<std::uint8_t>>& frames) {
         for (auto& b : frames.back()) b = static_cast<std::uint8_t>(bytes());
         const std::vector<std::uint8_t>* original = &frames.back();
         for (int threads : kThreadCounts) {
-            benchmark::RegisterBenchmark(
-                threadsName(f.name, f.width, f.height, threads).c_str(),
-                [=](benchmark::State& s) {
-                    transform(s, *original, false, f.format, f.width, f.height, threads);
-                })
+            benchmark::RegisterBenchmark(threadsName(f.name, f.width, f.height, threads).c_str(),
+                                         [=](benchmark::State& s) {
+                                             transform(s, *original, false, f.format, f.width,
+                                                       f.height, threads);
+                                         })
                 ->Unit(benchmark::kMillisecond)
                 ->Repetitions(5)
                 ->ReportAggregatesOnly(true)

@@ -128,9 +128,8 @@ bool fadeFrame(mlt_frame frame, std::uint8_t* image, mlt_image_format format, in
         break;
     case mlt_image_rgb:
         // Each colour byte scaled toward 0 is the full-range luma rule.
-        job.yuvPlan =
-            veilwash::makeYuvPlan(settings.factor, veilwash::YuvRange::Full, settings.alphaOnly,
-                                  job.simd);
+        job.yuvPlan = veilwash::makeYuvPlan(settings.factor, veilwash::YuvRange::Full,
+                                            settings.alphaOnly, job.simd);
         if (colour) addPlane(job, image, w * 3, w * 3, veilwash::kLumaPlane, 1);
         break;
     case mlt_image_yuv422:

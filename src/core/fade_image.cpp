@@ -5,8 +5,8 @@
 namespace veilwash {
 
 void fadeImage(const FadePlan& plan, const std::uint8_t* src, std::ptrdiff_t srcStride,
-               std::uint8_t* dst, std::ptrdiff_t dstStride, std::int32_t width,
-               std::int32_t height, std::size_t frameBytes) {
+               std::uint8_t* dst, std::ptrdiff_t dstStride, std::int32_t width, std::int32_t height,
+               std::size_t frameBytes) {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
     if (rowBytes == 0 || height <= 0) {
         return;  // no bytes, however many rows

@@ -22,7 +22,7 @@ namespace veilwash {
 // the calling thread, so a slice's stores are ordered before its thread
 // reports it done.
 void fadeImage(const FadePlan& plan, const std::uint8_t* src, std::ptrdiff_t srcStride,
-               std::uint8_t* dst, std::ptrdiff_t dstStride, std::int32_t width,
-               std::int32_t height, std::size_t frameBytes = 0);
+               std::uint8_t* dst, std::ptrdiff_t dstStride, std::int32_t width, std::int32_t height,
+               std::size_t frameBytes = 0);
 
 }  // namespace veilwash
