@@ -8,7 +8,7 @@ need=(build-essential cmake ninja-build git pkg-config
       googletest libgtest-dev libbenchmark-dev
       g++-mingw-w64-i686-posix binutils-mingw-w64-i686
       g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
-      clang llvm libclang-rt-dev valgrind libstb-dev libfast-float-dev
+      clang clang-format llvm libclang-rt-dev valgrind libstb-dev libfast-float-dev
       libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libexif-dev libacl1-dev acl
       wine wine32:i386 wine64 xauth
       frei0r-plugins-dev ffmpeg melt libmlt-dev gstreamer1.0-tools

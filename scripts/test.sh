@@ -13,6 +13,9 @@ bash scripts/setup.sh
 echo "== shellcheck"
 shellcheck -S warning scripts/*.sh cmake/*.sh .ci/run
 
+echo "== clang-format"
+git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
 jobs=$(nproc)
 for preset in native win32 win64 asan tsan; do
   echo "== build $preset"
