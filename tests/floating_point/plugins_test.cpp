@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "harness.h"
+#include "mlt_session.h"
 #include "support.h"
 #include "support/fixtures.h"
 #include "support/module_frames.h"
@@ -91,29 +92,10 @@ std::vector<std::uint8_t> gstreamerFrame(const std::vector<std::uint8_t>& rows, 
     return bytes;
 }
 
-class Mlt : public testing::Environment {
-  public:
-    void SetUp() override {
-        mlt_factory_init(VEILWASH_MLT_MODULES);
-        profile = mlt_profile_init(nullptr);
-        profile->frame_rate_num = 25;
-        profile->frame_rate_den = 1;
-    }
-    void TearDown() override {
-        mlt_profile_close(profile);
-        mlt_factory_close();
-    }
-    mlt_profile profile = nullptr;
-};
-
-Mlt* const kMlt = static_cast<Mlt*>(testing::AddGlobalTestEnvironment(new Mlt));
-
-mlt_profile mltProfile() { return kMlt->profile; }
-
 // The duration as a clock value, which MLT reads into frames in doubles.
 std::vector<std::uint8_t> mltFrame(const std::vector<std::uint8_t>& rows, const FrameCase& c,
                                    double) {
-    mlt_filter filter = mlt_factory_filter(mltProfile(), "veilwash", nullptr);
+    mlt_filter filter = mlt_factory_filter(vwtest::mltProfile(), "veilwash", nullptr);
     if (filter == nullptr) return {};
     mlt_properties p = MLT_FILTER_PROPERTIES(filter);
     mlt_properties_set(p, "duration", "00:00:02.680");
