@@ -8,7 +8,7 @@ using namespace rendertest;
 struct ParamCase {
     const char* name;
     std::vector<std::string> args;
-    Fade expected;  // what the module must have rendered
+    ToolFade expected;  // what the module must have rendered
 };
 
 std::ostream& operator<<(std::ostream& os, const ParamCase& c) { return os << c.name; }
@@ -25,7 +25,7 @@ TEST_P(Params, ReachTheModuleAfterTheOptions) {
                                      "--duration", "0.4",      "--fps",      "10"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     expectDone(run(args));
-    const int n = clipFrames(Fade{true, false, "0.4", 0.4, "10", 10});
+    const int n = clipFrames(ToolFade{true, false, "0.4", 0.4, "10", 10});
     ASSERT_EQ(frameFiles("frames").size(), static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         EXPECT_EQ(load("frames/" + frameName(i)).rgba, moduleFrame(input, c.expected, i / 10.0))

@@ -10,7 +10,7 @@ struct ClipCase {
     const char* name;
     Format format;
     const char* file;
-    Fade fade;
+    ToolFade fade;
 };
 
 std::ostream& operator<<(std::ostream& os, const ClipCase& c) { return os << c.name; }
@@ -60,7 +60,7 @@ TEST_F(RenderTool, JpegIsFadedAsDecoded) {
     const Image decoded = load("card.jpg");
     ASSERT_EQ(decoded.width, 16);
     ASSERT_EQ(decoded.height, 9);
-    const Fade f{true, false, "0.2", 0.2, "10", 10};
+    const ToolFade f{true, false, "0.2", 0.2, "10", 10};
     std::vector<std::string> args = {at("card.jpg"), "--frames", at("frames")};
     for (const std::string& a : fadeArgs(f)) {
         args.push_back(a);
@@ -72,7 +72,7 @@ TEST_F(RenderTool, JpegIsFadedAsDecoded) {
 TEST_F(RenderTool, RawFramesInAndOut) {
     const Image input = patterned(5, 3, 11);
     writeFile(at("in.rgba"), input.rgba);
-    const Fade f{false, false, "0.2", 0.2, "10", 10};
+    const ToolFade f{false, false, "0.2", 0.2, "10", 10};
     Bytes clip;
     for (int i = 0; i < clipFrames(f); ++i) {
         const Bytes frame = moduleFrame(input, f, i / f.fpsValue);
@@ -99,7 +99,7 @@ TEST_F(RenderTool, RawFramesInAndOut) {
 TEST_F(RenderTool, OneFrameAtAnyTime) {
     const Image input = patterned(4, 2);
     save(input, Format::Png, "in.png");
-    const Fade f{true, false, "2", 2.0, "25", 25};
+    const ToolFade f{true, false, "2", 2.0, "25", 25};
     // Past the end the module saturates, before the start it gives 0.
     for (const char* time : {"0", "0.7", "1.04", "2", "3", "-1"}) {
         const vwtest::Outcome o = run({at("in.png"), "--time", time, "--duration", "2", "--raw"});

@@ -12,7 +12,7 @@ TEST_F(RenderTool, ReplacesEarlierOutput) {
         expectDone(run({at("in.png"), "--fade", fade, "--sheet", at("sheet.png"), "--frames",
                         at("frames"), "--duration", "0.1", "--fps", "10"}));
     }
-    const Fade out{false, false, "0.1", 0.1, "10", 10};
+    const ToolFade out{false, false, "0.1", 0.1, "10", 10};
     expectFrames("frames", patterned(4, 4), out);
     EXPECT_EQ(listing(),
               (std::set<std::string>{"in.png", "sheet.png", "frames", "frames/" + frameName(0),
@@ -173,7 +173,7 @@ TEST_F(Outputs, LongAndNonAsciiNames) {
 // this run writes there are never taken for earlier ones and removed.
 TEST_F(Outputs, TrailingSeparatorKeepsTheFrames) {
     save(patterned(4, 4), Format::Png, "in.png");
-    const Fade f{true, false, "0.2", 0.2, "10", 10};
+    const ToolFade f{true, false, "0.2", 0.2, "10", 10};
 #if defined(_WIN32)
     const char* const separators[] = {"/", "\\"};
 #else
@@ -374,7 +374,7 @@ TEST_F(Outputs, FailingRunsLeaveTheNewFolderToGoodOnes) {
         const vwtest::Outcome o = tools[r]->wait();
         EXPECT_EQ(o.status, r % 2 != 0 ? 1 : 0) << r << ": " << o.err;
     }
-    expectFrames("new/deep", patterned(8, 8), Fade{true, false, "0.2", 0.2, "10", 10});
+    expectFrames("new/deep", patterned(8, 8), ToolFade{true, false, "0.2", 0.2, "10", 10});
 }
 
 // A run waits for the lock another run holds on its folder (here the
@@ -431,7 +431,7 @@ TEST_F(Outputs, ConcurrentRunsOfTwoLengthsLeaveOneWholeSet) {
     int run = 0;
     while (run < kRuns && inputs[run].rgba != first.rgba) ++run;
     ASSERT_LT(run, kRuns) << "frame 0 is no run's";
-    const Fade f{false, false, run % 2 ? "0.4" : "0.2", run % 2 ? 0.4 : 0.2, "10", 10};
+    const ToolFade f{false, false, run % 2 ? "0.4" : "0.2", run % 2 ? 0.4 : 0.2, "10", 10};
     expectFrames("shared", inputs[run], f);
 }
 

@@ -92,7 +92,7 @@ inline Image opaque(Image image) {
     return image;
 }
 
-struct Fade {
+struct ToolFade {
     bool fadeIn;
     bool alpha;
     const char* duration;  // as given on the command line ...
@@ -101,7 +101,7 @@ struct Fade {
     double fpsValue;
 };
 
-inline std::vector<std::string> fadeArgs(const Fade& f) {
+inline std::vector<std::string> fadeArgs(const ToolFade& f) {
     std::vector<std::string> args = {
         "--fade", f.fadeIn ? "in" : "out", "--duration", f.duration, "--fps", f.fps};
     if (f.alpha) {
@@ -111,7 +111,7 @@ inline std::vector<std::string> fadeArgs(const Fade& f) {
 }
 
 // Frames i = 0, 1, ... whose times i / fps lie within the duration.
-inline int clipFrames(const Fade& f) {
+inline int clipFrames(const ToolFade& f) {
     int n = 0;
     while (n / f.fpsValue <= f.durationValue) {
         ++n;
@@ -120,7 +120,7 @@ inline int clipFrames(const Fade& f) {
 }
 
 // What the module itself renders for `input` at `time`.
-inline Bytes moduleFrame(const Image& input, const Fade& f, double time) {
+inline Bytes moduleFrame(const Image& input, const ToolFade& f, double time) {
     vwtest::Filter filter;
     filter.setSize(input.width, input.height);
     filter.set("fadein", f.fadeIn ? "true" : "false");
@@ -224,7 +224,7 @@ class RenderTool : public ::testing::Test {
         return names;
     }
 
-    void expectFrames(const std::string& folder, const Image& input, const Fade& f) {
+    void expectFrames(const std::string& folder, const Image& input, const ToolFade& f) {
         const int n = clipFrames(f);
         std::set<std::string> expected;
         for (int i = 0; i < n; ++i) {

@@ -9,7 +9,7 @@ using namespace rendertest;
 TEST_F(RenderTool, SheetShowsEvenlySpacedFrames) {
     const Image input = opaque(patterned(6, 4));
     save(input, Format::Png, "in.png");
-    const Fade f{true, false, "0.4", 0.4, "10", 10};
+    const ToolFade f{true, false, "0.4", 0.4, "10", 10};
     expectDone(run({at("in.png"), "--sheet", at("sheet.png"), "--sheet-frames", "3", "--columns",
                     "2", "--duration", "0.4", "--fps", "10"}));
     const Image sheet = load("sheet.png");
