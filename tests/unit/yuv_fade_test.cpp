@@ -8,6 +8,7 @@
 
 #include "core/fade_math.h"
 #include "core/kernels/cpu.h"
+#include "core/kernels/levels.h"
 #include "core/kernels/plan.h"
 #include "core/yuv_image.h"
 #include "core/yuv_math.h"
@@ -158,6 +159,15 @@ TEST_P(YuvFadeAt, EveryOrderMatchesTheFormula) {
 // or with patches, gets a vector plan: the exact identity the plan relies on
 // holds for each kind and range.
 TEST(YuvFade, FadeFactorsGetVectorPlansWhereverTheRgbaPlanMultiplies) {
+    // Plans for the lowest level with a vector kernel: no other needs one.
+    const Level* vectorLevel = nullptr;
+    for (const Level& level : kLevels) {
+        if (level.yuvVector != nullptr) {
+            vectorLevel = &level;
+            break;
+        }
+    }
+    if (vectorLevel == nullptr) GTEST_SKIP() << "this build has no vector YUV kernel";
     std::vector<double> inside;
     for (double fps : {23.976, 25.0, 29.97, 60.0}) {
         for (int i = 0; i < 600; ++i) inside.push_back(fadeFactor(i / fps, 10.0, true));
@@ -172,7 +182,8 @@ TEST(YuvFade, FadeFactorsGetVectorPlansWhereverTheRgbaPlanMultiplies) {
         }
         for (YuvRange range : {YuvRange::Limited, YuvRange::Full}) {
             for (bool alphaOnly : {false, true}) {
-                EXPECT_EQ(makeYuvPlan(f, range, alphaOnly, Simd::None).vector, multiplies) << f;
+                EXPECT_EQ(makeYuvPlan(f, range, alphaOnly, vectorLevel->id).vector, multiplies)
+                    << f;
             }
         }
     }

@@ -69,7 +69,8 @@ struct Candidates {
     Fit lookedUp;
 };
 
-Candidates candidates(double factor, bool alphaOnly) {
+// `search`: whether to look for products near the factor at all.
+Candidates candidates(double factor, bool alphaOnly, bool search) {
     Candidates c;
     FadePlan& plan = c.plan;
     plan.alphaOnly = alphaOnly;
@@ -79,7 +80,7 @@ Candidates candidates(double factor, bool alphaOnly) {
         identity = identity && plan.table[v] == v;
     }
     plan.kind = identity ? PlanKind::Copy : PlanKind::Table;
-    if (identity) return c;
+    if (identity || !search) return c;
     // A factor below 2^k (k <= 8) is m * 2^k / 2^16, shift k; from 256 on
     // every value from 1 up saturates. A factor that is not positive
     // (negative, zero, NaN) scales every value to 0.
@@ -201,7 +202,12 @@ void placeAt(FadePlan& plan, Simd simd) {
 }  // namespace
 
 FadePlan makePlan(double factor, bool alphaOnly, Simd simd) {
-    const Candidates c = candidates(factor, alphaOnly);
+    // A level without a product kernel runs every plan as its table, so the
+    // fits of the product would be computed for every frame only to be
+    // thrown away.
+    const Level& level = levelOf(simd);
+    const Candidates c =
+        candidates(factor, alphaOnly, level.scale != nullptr || level.lookup != nullptr);
     FadePlan plan = c.plan;
     if (c.plan.kind != PlanKind::Copy) {
         ExactFits fits;
@@ -218,11 +224,20 @@ FadePlan makePlan(double factor, bool alphaOnly, Simd simd) {
 }
 
 FadePlan makePlanOfKind(double factor, bool alphaOnly, PlanKind kind, Simd simd, bool& exact) {
-    const Candidates c = candidates(factor, alphaOnly);
+    const Candidates c = candidates(factor, alphaOnly, true);
     FadePlan plan;
     exact = build(c, kind, plan);
     if (!exact) plan = c.plan;
     placeAt(plan, simd);
+    return plan;
+}
+
+FadePlan makeProductPlan(double factor, bool alphaOnly, bool& exact) {
+    const Candidates c = candidates(factor, alphaOnly, true);
+    FadePlan plan;
+    exact = build(c, PlanKind::Scale, plan) || build(c, PlanKind::ScalePatched, plan);
+    if (!exact) plan = c.plan;
+    placeAt(plan, Simd::None);
     return plan;
 }
 

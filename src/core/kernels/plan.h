@@ -87,8 +87,14 @@ FadePlan makePlan(double factor, bool alphaOnly, Simd simd);
 // The plan as `kind` computes it, whatever it costs; `exact` is false, and
 // the plan a table plan, where that kind cannot give the table's bytes. Its
 // kernel is the level's for the kind, null where the level has no loop for
-// it. For the benchmark's cost rows, the tests that hold each kind to the
-// table, and the YUV plans' product.
+// it. For the benchmark's cost rows and the tests that hold each kind to the
+// table.
 FadePlan makePlanOfKind(double factor, bool alphaOnly, PlanKind kind, Simd simd, bool& exact);
+
+// The product alone (Scale) or with its patches (ScalePatched), whichever
+// gives the table's bytes, from one search; `exact` is false, and the plan a
+// table plan, where neither does. For the YUV plans' product; its level is
+// the scalar one.
+FadePlan makeProductPlan(double factor, bool alphaOnly, bool& exact);
 
 }  // namespace veilwash

@@ -14,10 +14,7 @@ void planVector(YuvPlan& plan, double factor) {
     }
     // The product alone, or with patches: the two kinds this kernel has.
     bool exact = false;
-    FadePlan magnitudes = makePlanOfKind(factor, false, PlanKind::Scale, Simd::None, exact);
-    if (!exact) {
-        magnitudes = makePlanOfKind(factor, false, PlanKind::ScalePatched, Simd::None, exact);
-    }
+    const FadePlan magnitudes = makeProductPlan(factor, false, exact);
     if (!exact || magnitudes.shift != 0) {
         return;
     }
@@ -78,10 +75,12 @@ YuvPlan makeYuvPlan(double factor, YuvRange range, bool alphaOnly, Simd simd) {
         }
         plan.copy[kind] = identity;
     }
-    planVector(plan, factor);
     const Level& level = levelOf(simd);
+    // Only a level with a vector kernel needs the vector formula checked,
+    // a search and a pass over every kind's table that each frame would pay.
+    if (level.yuvVector != nullptr) planVector(plan, factor);
     plan.level = level.id;
-    plan.kernel = plan.vector && level.yuvVector ? level.yuvVector : level.yuvTable;
+    plan.kernel = plan.vector ? level.yuvVector : level.yuvTable;
     return plan;
 }
 

@@ -50,7 +50,8 @@ struct YuvPlan {
     // value. For a factor f in 0..1, trunc(d * f) is sign(d) * floor(a * f)
     // exactly (negation is exact in IEEE double), and floor(a * f) is the
     // RGBA byte rule, whose multiplier and patches the RGBA plan finds; the
-    // result is then checked against every table.
+    // result is then checked against every table. Only at a level with a
+    // vector kernel; elsewhere `vector` is false.
     bool vector;
     std::uint16_t multiplier;
     int patches;
