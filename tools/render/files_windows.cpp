@@ -18,8 +18,6 @@ namespace vwrender {
 namespace sys {
 namespace {
 
-std::wstring wpath(const std::string& text) { return std::filesystem::u8path(text).wstring(); }
-
 std::string reason(DWORD code) {
     switch (code) {
     case ERROR_FILENAME_EXCED_RANGE:
@@ -64,7 +62,7 @@ long readSome(Handle h, void* data, std::size_t size) {
 // by a link while the run lasts; its path then keeps naming it.
 Folder::Folder(const std::string& path) : path_(path) {
     HANDLE h =
-        CreateFileW(wpath(path).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        CreateFileW(osPath(path).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION info{};
     if (h == INVALID_HANDLE_VALUE) {
@@ -121,11 +119,11 @@ Status statusOf(const std::wstring& path, bool follow, DWORD& error) {
 
 Status Folder::status(const std::string& name) const {
     DWORD error = 0;
-    Status s = statusOf(wpath(shown(name)), false, error);
+    Status s = statusOf(osPath(shown(name)), false, error);
     if (error == ERROR_FILE_NOT_FOUND) return Status{};
     if (error != 0) fail("cannot write", shown(name), error);
     if (s.kind == Kind::Link) {
-        const Status target = statusOf(wpath(shown(name)), true, error);
+        const Status target = statusOf(osPath(shown(name)), true, error);
         s.target = target.kind;
         s.id = target.id;
     }
@@ -148,7 +146,7 @@ void Folder::lock() {
 
 Handle Folder::create(const std::string& name, const std::string& forName) {
     const int fd =
-        _wopen(wpath(shown(name)).c_str(),
+        _wopen(osPath(shown(name)).c_str(),
                _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     if (fd < 0 && errno != EEXIST) {
         throw Failure("cannot write " + shown(forName) + ": " + std::strerror(errno));
@@ -160,7 +158,7 @@ Handle Folder::create(const std::string& name, const std::string& forName) {
 void Folder::copyMetadata(Handle, const std::string&) {}
 
 void Folder::rename(const std::string& from, const std::string& to) {
-    const std::wstring f = wpath(shown(from)), t = wpath(shown(to));
+    const std::wstring f = osPath(shown(from)), t = osPath(shown(to));
     const bool done = status(to).kind == Kind::Regular
                           ? ReplaceFileW(t.c_str(), f.c_str(), nullptr,
                                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
@@ -169,11 +167,11 @@ void Folder::rename(const std::string& from, const std::string& to) {
 }
 
 bool Folder::remove(const std::string& name) {
-    return DeleteFileW(wpath(shown(name)).c_str()) != 0;
+    return DeleteFileW(osPath(shown(name)).c_str()) != 0;
 }
 
 std::string nameKey(const std::string& name) {
-    std::wstring w = wpath(name);
+    std::wstring w = osPath(name);
     CharUpperBuffW(w.data(), static_cast<DWORD>(w.size()));
     return vwhost::utf8(w);
 }
