@@ -43,8 +43,7 @@ int main(int argc, char** argv) {
             const std::string text = options.help
                                          ? vwrender::helpText(vwrender::defaultModulePath())
                                          : vwrender::versionText();
-            vwrender::writeBytes(stdout, text.data(), text.size(), "standard output");
-            vwrender::flushStream(stdout, "standard output");
+            vwrender::writeAll(1, text.data(), text.size(), "standard output");
             return 0;
         }
         vwrender::renderRun(options, closedStreams);

@@ -37,8 +37,7 @@ int main(int argc, char** rawArgv) {
         for (int i = 1; i < argc; ++i) {
             const std::string word = argv[i];
             if (word == "--help" || word == "-h") {
-                writeBytes(stdout, kUsage, sizeof kUsage - 1, "standard output");
-                flushStream(stdout, "standard output");
+                writeAll(1, kUsage, sizeof kUsage - 1, "standard output");
                 return 0;
             } else if (word == "--size") {
                 if (i + 1 == argc || !readDimensions(argv[++i], width, height) ||
@@ -57,8 +56,8 @@ int main(int argc, char** rawArgv) {
             throw UsageError("no output file");
         }
         StagedFiles files;
-        files.check(out, "the test card");
-        files.write(out, encodePicture(view(makeTestCard(width, height)), Format::Png));
+        const std::size_t card = files.add(out, "the test card", "");
+        files.write(card, encodePicture(view(makeTestCard(width, height)), Format::Png));
         files.commit();
         return 0;
     } catch (const Interrupted& e) {
