@@ -146,13 +146,6 @@ void writeAll(int fd, const void* data, std::size_t size, const std::string& wha
     }
 }
 
-void StagedFiles::refuseProtected(sys::FileId id, const std::string& head,
-                                  const std::string& tail) const {
-    for (const auto& [file, shown] : protected_) {
-        if (file == id) throw UsageError(head + shown + tail);
-    }
-}
-
 StagedFiles::~StagedFiles() {
     for (std::size_t i = placed_; i < outputs_.size(); ++i) {
         if (!outputs_[i].temp.empty()) outputs_[i].folder->remove(outputs_[i].temp);
@@ -160,7 +153,7 @@ StagedFiles::~StagedFiles() {
 }
 
 void StagedFiles::protect(sys::FileId id, const std::string& shown) {
-    if (id.known()) protected_.emplace_back(id, shown);
+    if (id.known()) protected_.emplace(id, shown);
 }
 
 sys::Folder& StagedFiles::open(const std::string& dir) {
@@ -221,8 +214,11 @@ std::size_t StagedFiles::add(sys::Folder& folder, const std::string& name, const
     }
     if (!n.exists && n.link) throw Failure("cannot write " + path + ": " + it + "nothing");
     if (n.readOnly) throw Failure("cannot write " + path + ": it is read-only");
-    if (n.exists)
-        refuseProtected(n.id, what + " " + path + " is ", ": the output would replace it");
+    const auto kept = n.exists ? protected_.find(n.id) : protected_.end();
+    if (kept != protected_.end()) {
+        throw UsageError(what + " " + path + " is " + kept->second +
+                         ": the output would replace it");
+    }
     if (!names_.emplace(&folder, sys::nameKey(name)).second ||
         (n.exists && !ids_.insert(n.id).second)) {
         throw UsageError(what + " " + path + " is one of the frames this run writes");
@@ -243,13 +239,13 @@ std::vector<std::string> StagedFiles::stale() {
     return names;
 }
 
-int StagedFiles::createTemporary(Output& o) {
+int StagedFiles::createTemporary(Output& o, const std::string& like) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         char digits[kTempDigits + 1];
         std::snprintf(digits, sizeof digits, "%016llx",
                       static_cast<unsigned long long>(nextTemp_++));
         o.temp = kTempHead + std::string(digits) + kTempTail;
-        const int fd = o.folder->create(o.temp, o.path);
+        const int fd = o.folder->create(o.temp, like, o.path);
         if (fd >= 0) return fd;
     }
     o.temp.clear();
@@ -263,9 +259,11 @@ void StagedFiles::lock() {
     // for each other's second folder.
     for (auto& [id, f] : folders_) f->lock();
     for (const std::string& name : stale()) {
-        refuseProtected(
-            frames_->node(name).id, "",
-            " is one of the earlier frames in " + frames_->path() + ", which this run removes");
+        const auto kept = protected_.find(frames_->node(name).id);
+        if (kept != protected_.end()) {
+            throw UsageError(kept->second + " is one of the earlier frames in " + frames_->path() +
+                             ", which this run removes");
+        }
     }
     for (auto& [id, f] : folders_) {
         // Whatever temporary is here belongs to a run that has died.
@@ -277,7 +275,7 @@ void StagedFiles::lock() {
                                         [&](const Output& o) { return o.folder == f.get(); });
         if (first == outputs_.end()) continue;
         Output probe = *first;
-        close(createTemporary(probe));
+        close(createTemporary(probe, ""));
         f->remove(probe.temp);
     }
 }
@@ -285,9 +283,8 @@ void StagedFiles::lock() {
 void StagedFiles::write(std::size_t output, const std::vector<std::uint8_t>& bytes) {
     lock();
     Output& o = outputs_[output];
-    const int fd = createTemporary(o);
+    const int fd = createTemporary(o, o.name);
     try {
-        o.folder->copyMetadata(fd, o.name, o.path);
         writeAll(fd, bytes.data(), bytes.size(), o.path);
         if (fsync(fd) != 0) cannotWrite(o.path);
     } catch (...) {

@@ -2,7 +2,6 @@
 // appear only when a run has succeeded. Paths are UTF-8 text on every build.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -10,7 +9,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace vwrender {
@@ -67,10 +65,10 @@ class Folder {
     Node node(const std::string& name) const;
     // Held until the process ends; a stop signal ends the wait.
     void lock();
-    // A new file, never through a link; -1 if `name` exists.
-    int create(const std::string& name, const std::string& shown);
-    // Gives `fd` the mode, ACL and (where permitted) owner of file `like`.
-    void copyMetadata(int fd, const std::string& like, const std::string& shown);
+    // A new file, never through a link, with the mode, ACL and (where
+    // permitted) owner of regular file `like` if there is one; -1 if
+    // `name` exists.
+    int create(const std::string& name, const std::string& like, const std::string& shown);
     void rename(const std::string& from, const std::string& to, const std::string& shown);
     void remove(const std::string& name);
 
@@ -153,12 +151,10 @@ class StagedFiles {
         std::string name, path, temp;
     };
     sys::Folder& open(const std::string& dir);
-    int createTemporary(Output& o);
+    int createTemporary(Output& o, const std::string& like);
     std::vector<std::string> stale();
-    // Throws UsageError `head` + the file's name + `tail` if `id` is protected.
-    void refuseProtected(sys::FileId id, const std::string& head, const std::string& tail) const;
 
-    std::vector<std::pair<sys::FileId, std::string>> protected_;
+    std::map<sys::FileId, std::string> protected_;
     std::map<sys::FileId, std::unique_ptr<sys::Folder>> folders_;  // in the order they lock
     std::vector<Output> outputs_;
     std::set<std::pair<const sys::Folder*, std::string>> names_;

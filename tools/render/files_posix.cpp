@@ -86,25 +86,15 @@ void Folder::lock() {
     checkStop();
 }
 
-int Folder::create(const std::string& name, const std::string& shown) {
-    const int fd = openat(static_cast<int>(handle_), name.c_str(),
-                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) fail("cannot write", shown, errno);
-    return fd;
-}
-
-void Folder::copyMetadata(int fd, const std::string& like, const std::string& shown) {
+int Folder::create(const std::string& name, const std::string& like, const std::string& shown) {
     const int dir = static_cast<int>(handle_);
-    const int old = openat(dir, like.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) fail("cannot write", shown, errno);
     struct stat st {};
-    // A file this run may not read still gives its mode.
-    if (old >= 0 ? fstat(old, &st) != 0
-                 : fstatat(dir, like.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        st.st_mode = 0;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        if (old >= 0) close(old);
-        return;
+    if (fd < 0 || like.empty() || fstatat(dir, like.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
+        return fd;
     }
     // Only root may give a file away: others keep it as their own. The
     // owner first, since a change of owner clears the set-ID bits.
@@ -112,12 +102,14 @@ void Folder::copyMetadata(int fd, const std::string& like, const std::string& sh
     }
     int error = fchmod(fd, st.st_mode & 07777) != 0 ? errno : 0;
     // With an ACL, the group bits of the mode are its mask: the ACL itself
-    // sets both.
-    const acl_t acl = error == 0 && old >= 0 ? acl_get_fd(old) : nullptr;
+    // sets both. A file this run may not read gives its mode only.
+    const int old = openat(dir, like.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const acl_t acl = old >= 0 && error == 0 ? acl_get_fd(old) : nullptr;
     if (acl != nullptr && acl_set_fd(fd, acl) != 0 && errno != ENOTSUP) error = errno;
     if (acl != nullptr) acl_free(acl);
     if (old >= 0) close(old);
-    if (error != 0) fail("cannot write", shown, error);
+    if (error != 0) close(fd), fail("cannot write", shown, error);
+    return fd;
 }
 
 void Folder::rename(const std::string& from, const std::string& to, const std::string& shown) {

@@ -119,7 +119,8 @@ void Folder::lock() {
     checkStop();
 }
 
-int Folder::create(const std::string& name, const std::string& shown) {
+// ReplaceFileW gives the new file the old one's attributes and security.
+int Folder::create(const std::string& name, const std::string&, const std::string& shown) {
     const int fd =
         _wopen(at(path_, name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                _S_IREAD | _S_IWRITE);
@@ -128,9 +129,6 @@ int Folder::create(const std::string& name, const std::string& shown) {
     }
     return fd;
 }
-
-// ReplaceFileW gives the new file the old one's attributes and security.
-void Folder::copyMetadata(int, const std::string&, const std::string&) {}
 
 void Folder::rename(const std::string& from, const std::string& to, const std::string& shown) {
     const std::wstring f = at(path_, from), t = at(path_, to);
