@@ -52,6 +52,12 @@ std::vector<std::string> list(const sys::Folder& f) {
 
 }  // namespace
 
+std::string sys::reason(int error) {
+    return error == ENAMETOOLONG ? "the name is too long"
+           : error == ELOOP      ? "too many levels of symbolic links"
+                                 : std::strerror(error);
+}
+
 fs::path osPath(const std::string& text) { return fs::u8path(text); }
 
 std::string pathText(const fs::path& path) { return path.u8string(); }
@@ -75,7 +81,7 @@ Input::Input(const std::string& path) : name_(isStandardInput(path) ? "standard 
         if (fd_ >= 0) close(fd_);
         throw Failure("cannot read " + name_ + ": it is a folder");
     }
-    if (fd_ < 0) throw Failure("cannot open " + name_ + ": " + std::strerror(error));
+    if (fd_ < 0) throw Failure("cannot open " + name_ + ": " + sys::reason(error));
 }
 
 Input::~Input() {

@@ -37,8 +37,9 @@ struct FileId {
 // The regular file descriptor `fd` reads or writes, if it is one.
 FileId idOf(int fd);
 bool isOpen(int fd);
-// Why the last write to a descriptor failed.
+// Why the last write to a descriptor failed; why a call that set `error` did.
 std::string writeError();
+std::string reason(int error);
 
 // What a name in a folder is; of a link, what it leads to.
 struct Node {

@@ -15,12 +15,6 @@ namespace vwrender {
 namespace sys {
 namespace {
 
-std::string reason(int error) {
-    return error == ENAMETOOLONG ? "the name is too long"
-           : error == ELOOP      ? "too many levels of symbolic links"
-                                 : std::strerror(error);
-}
-
 [[noreturn]] void fail(const std::string& what, const std::string& name, int error) {
     throw Failure(what + " " + name + ": " + reason(error));
 }
