@@ -81,8 +81,8 @@ Node Folder::node(const std::string& name) const {
     const DWORD a = GetFileAttributesW(path.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) {
         const DWORD code = GetLastError();
-        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) fail(path_, code);
-        return n;
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return n;
+        fail(vwhost::utf8(path), code);
     }
     n.link = (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     // Opened through a link, to what it leads to.
