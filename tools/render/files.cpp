@@ -271,18 +271,19 @@ void StagedFiles::lock() {
                              ", which this run removes");
         }
     }
-    for (auto& [id, f] : folders_) {
+    for (const auto& entry : folders_) {
+        sys::Folder& f = *entry.second;
         // Whatever temporary is here belongs to a run that has died.
-        for (const std::string& n : list(*f)) {
-            if (isTemporary(n) && isRegular(f->node(n))) f->remove(n);
+        for (const std::string& n : list(f)) {
+            if (isTemporary(n) && isRegular(f.node(n))) f.remove(n);
         }
         // A folder this run cannot write stops it before the input is read.
         const auto first = std::find_if(outputs_.begin(), outputs_.end(),
-                                        [&](const Output& o) { return o.folder == f.get(); });
+                                        [&](const Output& o) { return o.folder == &f; });
         if (first == outputs_.end()) continue;
         Output probe = *first;
         close(createTemporary(probe, ""));
-        f->remove(probe.temp);
+        f.remove(probe.temp);
     }
 }
 

@@ -77,7 +77,9 @@ class Folder {
     std::string path_;
     FileId id_;
     std::intptr_t handle_ = -1;
-    void* mutex_ = nullptr;  // Windows' lock
+#if defined(_WIN32)
+    void* mutex_ = nullptr;  // the lock
+#endif
 };
 
 // A name as the file system compares it: case folded on Windows.
