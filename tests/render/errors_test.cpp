@@ -46,6 +46,7 @@ class Errors : public RenderTool, public ::testing::WithParamInterface<ErrorCase
         writeFile(at("other.dll"), peHeader(sizeof(void*) == 4 ? 0x8664 : 0x014c));
 #if !defined(_WIN32)
         mkfifo(at("fifo").c_str(), 0644);
+        fs::create_hard_link(dir_ / "old-frames" / frameName(0), dir_ / "linked.png");
         fs::create_directory(dir_ / "fifo-frames");
         mkfifo(at("fifo-frames/" + frameName(1)).c_str(), 0644);
         fs::create_directory_symlink("nowhere", dir_ / "dangling");
@@ -395,6 +396,13 @@ const ErrorCase kErrors[] = {
      2,
      "--sheet @new/frame-0001.png is one of the frames this run writes",
      "new"},
+#if !defined(_WIN32)
+    {"SheetIsAFrameByAnotherName",
+     {"@in.png", "--frames", "@old-frames", "--sheet", "@linked.png"},
+     "",
+     2,
+     "--sheet @linked.png is one of the frames this run writes"},
+#endif
 #if defined(_WIN32)
     // Windows compares names ignoring case.
     {"SheetIsAFrameByCase",

@@ -11,21 +11,18 @@
 
 namespace vwrender {
 
-Arguments::Arguments(int argc, char** argv) {
+std::vector<std::string> commandLine(int argc, char** argv) {
+    std::vector<std::string> words;
 #if defined(_WIN32)
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     for (int i = 0; wide != nullptr && i < count; ++i) {
-        words_.push_back(vwhost::utf8(wide[i]));
+        words.push_back(vwhost::utf8(wide[i]));
     }
     LocalFree(wide);
 #endif
-    if (words_.empty()) {
-        words_.assign(argv, argv + argc);
-    }
-    for (const std::string& w : words_) {
-        pointers_.push_back(w.c_str());
-    }
+    if (words.empty()) words.assign(argv, argv + argc);
+    return words;
 }
 
 }  // namespace vwrender

@@ -7,15 +7,6 @@
 
 namespace vwrender {
 
-class Arguments {
-  public:
-    Arguments(int argc, char** argv);
-    int count() const { return static_cast<int>(pointers_.size()); }
-    const char* const* words() const { return pointers_.data(); }
-
-  private:
-    std::vector<std::string> words_;
-    std::vector<const char*> pointers_;
-};
+std::vector<std::string> commandLine(int argc, char** argv);
 
 }  // namespace vwrender

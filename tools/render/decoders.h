@@ -21,21 +21,20 @@ constexpr std::size_t kMetadataBytes = std::size_t{64} << 20;
 class PictureSource {
   public:
     explicit PictureSource(Input& in) : in_(&in), name_(in.name()) {}
-    PictureSource(const std::vector<std::uint8_t>& bytes, std::string name)
-        : bytes_(&bytes), name_(std::move(name)) {}
+    PictureSource(std::vector<std::uint8_t> bytes, std::string name)
+        : head_(std::move(bytes)), name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
     // Up to `size` bytes, fewer only at the end; or, not `whole`, what
     // has arrived. Throws Failure (or Interrupted) if the input cannot be read.
     std::size_t read(std::uint8_t* to, std::size_t size, bool whole = true);
-    // The first `size` bytes, which read() then hands out again.
+    // At least the first `size` bytes where there are so many, which
+    // read() then hands out again; only before anything is read.
     const std::vector<std::uint8_t>& peek(std::size_t size);
 
   private:
     Input* in_ = nullptr;
-    const std::vector<std::uint8_t>* bytes_ = nullptr;
-    std::size_t at_ = 0;  // in bytes_
-    std::vector<std::uint8_t> head_;
+    std::vector<std::uint8_t> head_;  // from memory, or the input's first bytes
     std::size_t headAt_ = 0;
     std::string name_;
 };

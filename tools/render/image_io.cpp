@@ -39,7 +39,7 @@ void append(void* context, void* data, int size) {
 Image decode(PictureSource& source, const ReadLimits& limits) {
     const std::vector<std::uint8_t>& head = source.peek(8);
     static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    const bool png = head.size() == 8 && std::memcmp(head.data(), kPng, 8) == 0;
+    const bool png = head.size() >= 8 && std::memcmp(head.data(), kPng, 8) == 0;
     const bool jpeg = head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
     if (!png && !jpeg) {
         const bool bmp = head.size() >= 2 && head[0] == 'B' && head[1] == 'M';
@@ -54,7 +54,7 @@ Image decode(PictureSource& source, const ReadLimits& limits) {
             return std::int64_t{ihdr[at]} << 24 | ihdr[at + 1] << 16 | ihdr[at + 2] << 8 |
                    ihdr[at + 3];
         };
-        if (ihdr.size() == 24 && std::memcmp(&ihdr[12], "IHDR", 4) == 0) {
+        if (ihdr.size() >= 24 && std::memcmp(&ihdr[12], "IHDR", 4) == 0) {
             checkPixels(be32(16), be32(20), source.name(), limits.maxPixels);
         }
     }
@@ -73,21 +73,16 @@ std::size_t PictureSource::read(std::uint8_t* to, std::size_t size, bool whole) 
     std::size_t n = std::min(size, head_.size() - headAt_);
     std::copy_n(head_.begin() + static_cast<std::ptrdiff_t>(headAt_), n, to);
     headAt_ += n;
-    if (n > 0 && !whole) return n;
-    if (bytes_ != nullptr) {
-        const std::size_t more = std::min(size - n, bytes_->size() - at_);
-        std::copy_n(bytes_->begin() + static_cast<std::ptrdiff_t>(at_), more, to + n);
-        at_ += more;
-        return n + more;
-    }
+    if ((n > 0 && !whole) || in_ == nullptr) return n;
     return n + in_->read(to + n, size - n, whole);
 }
 
 const std::vector<std::uint8_t>& PictureSource::peek(std::size_t size) {
-    std::vector<std::uint8_t> bytes(size);
-    bytes.resize(read(bytes.data(), size));
-    head_ = std::move(bytes);
-    headAt_ = 0;
+    const std::size_t have = head_.size();
+    if (have < size && in_ != nullptr) {
+        head_.resize(size);
+        head_.resize(have + in_->read(head_.data() + have, size - have));
+    }
     return head_;
 }
 

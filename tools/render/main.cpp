@@ -37,14 +37,12 @@ int main(int argc, char** argv) {
     const int closedStreams = vwrender::openStandardStreams();
     vwrender::catchStopSignals();
     try {
-        const vwrender::Arguments args(argc, argv);
-        const vwrender::Options options = vwrender::parseOptions(args.count(), args.words());
+        const vwrender::Options options = vwrender::parseOptions(vwrender::commandLine(argc, argv));
         if (options.help || options.version) {
             const std::string text = options.help
                                          ? vwrender::helpText(vwrender::defaultModulePath())
                                          : vwrender::versionText();
-            vwrender::writeBytes(stdout, text.data(), text.size(), "standard output");
-            vwrender::flushStream(stdout, "standard output");
+            vwrender::writeAll(1, text.data(), text.size(), "standard output");
             return 0;
         }
         vwrender::renderRun(options, closedStreams);

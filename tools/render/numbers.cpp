@@ -5,19 +5,6 @@
 #include <limits>
 
 namespace vwrender {
-namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::size_t skipDigits(std::string_view text, std::size_t i) {
-    while (i < text.size() && isDigit(text[i])) {
-        ++i;
-    }
-    return i;
-}
-
-}  // namespace
-
 bool readDecimal(std::string_view text, double& out) {
     // from_chars reads the rest of the grammar, whatever the locale, but
     // takes no leading '+'.
@@ -36,16 +23,12 @@ bool readDecimal(std::string_view text, double& out) {
 }
 
 bool readCount(std::string_view text, std::int32_t max, std::int32_t& out) {
-    if (text.empty() || skipDigits(text, 0) != text.size()) {
-        return false;
-    }
     std::int64_t value = 0;
     for (char c : text) {
         value = value * 10 + (c - '0');
-        if (value > max) {
-            return false;
-        }
+        if (c < '0' || c > '9' || value > max) return false;
     }
+    if (text.empty()) return false;
     out = static_cast<std::int32_t>(value);
     return true;
 }

@@ -204,12 +204,12 @@ void apply(const Entry& e, const std::string& name, const std::string& value, Op
 
 }  // namespace
 
-Options parseOptions(int argc, const char* const* argv) {
+Options parseOptions(const std::vector<std::string>& words) {
     Options o;
     bool optionsEnded = false;
     std::set<std::string> outputs;
-    for (int next = 1; next < argc;) {
-        const std::string word = argv[next++];
+    for (std::size_t next = 1; next < words.size();) {
+        const std::string& word = words[next++];
         if (optionsEnded || word == "-" || word.substr(0, 1) != "-") {
             if (!o.input.empty()) {
                 throw UsageError("more than one input: '" + o.input + "' and '" + word + "'");
@@ -242,8 +242,8 @@ Options parseOptions(int argc, const char* const* argv) {
         } else if (e->value != nullptr && eq != std::string::npos) {
             value = word.substr(eq + 1);
         } else if (e->value != nullptr) {
-            if (next == argc) throw UsageError(name + " needs a value");
-            value = argv[next++];
+            if (next == words.size()) throw UsageError(name + " needs a value");
+            value = words[next++];
         }
         apply(*e, name, value, o);
         // The rest of the line is not checked.

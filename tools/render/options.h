@@ -48,7 +48,7 @@ struct Options {
 
 // Throws UsageError with a one-line message for anything it cannot accept.
 // With --help or --version the rest of the line is not checked.
-Options parseOptions(int argc, const char* const* argv);
+Options parseOptions(const std::vector<std::string>& words);
 
 std::string helpText(const std::string& defaultModule);
 std::string versionText();

@@ -13,11 +13,9 @@ class Progress {
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
-    void step();
+    void step(std::int64_t frames = 1);
 
   private:
-    void draw();
-
     std::int64_t total_, done_ = 0;
     int shown_ = -1;  // the width of the bar last drawn
     bool active_;

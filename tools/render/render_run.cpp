@@ -41,7 +41,7 @@ RenderedFrames chooseFrames(const Options& o) {
     return p;
 }
 
-const char kStreamHint[] = "a stream is written with --raw";
+const char kStreamHint[] = " (a stream is written with --raw)";
 
 // Frame i of the clip is DIR/frame-i.png, with at least four digits, more
 // when the clip needs them.
@@ -80,34 +80,27 @@ void renderRun(const Options& o, int closedStreams) {
     files.protect(in.id(), "the input " + in.name());
     const char* const streams[] = {"standard input", "standard output", "standard error"};
     for (int fd = 0; fd <= 2; ++fd) {
-        files.protect(streamId(fd), streams[fd]);
+        files.protect(sys::idOf(fd), streams[fd]);
     }
     if (o.rawOut) {
         if ((closedStreams & 2) != 0) {
             throw Failure("cannot write raw frames: standard output is closed");
         }
-        if (in.id().known() && streamId(1) == in.id()) {
+        if (in.id().known() && sys::idOf(1) == in.id()) {
             throw UsageError("--raw: standard output is the input " + in.name() +
                              ": the frames would overwrite it");
         }
         setBinary(stdout);
     }
-    const auto framePath = [&](std::int64_t i) {
-        return pathText(osPath(o.framesDir) / frameName(i, p.lastIndex));
-    };
+    // The frames are outputs 0, 1, ... in their order; the sheet follows.
     if (!o.framesDir.empty()) {
-        files.makeDir(o.framesDir);
+        sys::Folder& dir = files.frames(o.framesDir, isFrameName);
         for (const std::int64_t i : p.frames) {
-            files.check(framePath(i), "frame", kStreamHint);
+            const std::string name = frameName(i, p.lastIndex);
+            files.add(dir, name, pathText(osPath(o.framesDir) / name), "frame", kStreamHint);
         }
-        files.sweep(o.framesDir, isFrameName);
     }
-    if (!o.sheet.empty()) {
-        if (files.claimed(o.sheet)) {
-            throw UsageError("--sheet " + o.sheet + " is one of the frames this run writes");
-        }
-        files.check(o.sheet, "--sheet", kStreamHint);
-    }
+    const std::size_t sheetFile = o.sheet.empty() ? 0 : files.add(o.sheet, "--sheet", kStreamHint);
     files.lock();
 
     ReadLimits limits;
@@ -126,16 +119,16 @@ void renderRun(const Options& o, int closedStreams) {
     }
 
     Progress progress(static_cast<std::int64_t>(p.frames.size()), o.quiet);
+    std::size_t nextFrame = 0;
     for (const std::int64_t i : p.frames) {
         checkStop();
         const double t = o.oneFrame ? o.time : frameTime(i, o.fps);
         const FrameView frame = session.begin(t);
         if (!o.framesDir.empty()) {
-            files.write(framePath(i), encodePicture(frame, Format::Png));
+            files.write(nextFrame++, encodePicture(frame, Format::Png));
         }
         for (std::int32_t r = 0; o.rawOut && r < frame.height; ++r) {
-            writeBytes(stdout, frame.row(r), static_cast<std::size_t>(frame.width) * 4,
-                       "standard output");
+            writeAll(1, frame.row(r), static_cast<std::size_t>(frame.width) * 4, "standard output");
         }
         const auto pick = std::lower_bound(p.picks.begin(), p.picks.end(), i);
         if (sheet && pick != p.picks.end() && *pick == i) {
@@ -145,10 +138,7 @@ void renderRun(const Options& o, int closedStreams) {
         progress.step();
     }
     if (sheet) {
-        files.write(o.sheet, encodePicture(view(sheet->image()), Format::Png));
-    }
-    if (o.rawOut) {
-        flushStream(stdout, "standard output");
+        files.write(sheetFile, encodePicture(view(sheet->image()), Format::Png));
     }
     files.commit();
 }

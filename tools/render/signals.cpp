@@ -3,6 +3,12 @@
 #include <csignal>
 #include <cstdlib>
 
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <poll.h>
+#endif
+
 #include "errors.h"
 
 namespace vwrender {
@@ -25,15 +31,12 @@ void catchStopSignals() {
 #else
     std::signal(SIGXFSZ, SIG_IGN);
     struct sigaction action {};
-    action.sa_handler = noteSignal;
+    action.sa_handler = noteSignal;  // no SA_RESTART: a blocked call returns
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocked read returns and sees the request
     for (int sig : kStops) {
         // A signal the caller had ignored (nohup, a background job) stays so.
         struct sigaction before {};
-        if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
-            continue;
-        }
+        if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
         sigaction(sig, &action, nullptr);
     }
 #endif
@@ -42,9 +45,27 @@ void catchStopSignals() {
 int stopSignal() { return g_signal; }
 
 void checkStop() {
-    if (g_signal != 0) {
-        throw Interrupted(g_signal);
+    if (g_signal != 0) throw Interrupted(g_signal);
+}
+
+void waitFor(int fd, int ms) {
+#if defined(_WIN32)
+    if (fd < 0) Sleep(static_cast<DWORD>(ms));
+#else
+    // The signals stay blocked but for the wait itself, which one that
+    // lands before it then ends at once.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (int sig : kStops) sigaddset(&stops, sig);
+    sigprocmask(SIG_BLOCK, &stops, &before);
+    if (g_signal == 0) {
+        pollfd p{fd, POLLIN, 0};
+        const timespec pause{ms / 1000, ms % 1000 * 1000000L};
+        ppoll(&p, fd < 0 ? 0 : 1, fd < 0 ? &pause : nullptr, &before);
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+#endif
+    checkStop();
 }
 
 void endBySignal(int sig) {
@@ -60,16 +81,5 @@ void endBySignal(int sig) {
 #endif
     std::_Exit(128 + sig);
 }
-
-#if !defined(_WIN32)
-sigset_t stopSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kStops) {
-        sigaddset(&set, sig);
-    }
-    return set;
-}
-#endif
 
 }  // namespace vwrender

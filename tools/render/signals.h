@@ -4,16 +4,11 @@
 // longer checks: it completes.
 #pragma once
 
-#if !defined(_WIN32)
-#  include <signal.h>
-#endif
-
 namespace vwrender {
 
 // Installs the handlers (SIGINT, SIGTERM, SIGHUP, and SIGXCPU, SIGUSR1,
 // SIGUSR2, SIGALRM, whose default would kill the run as abruptly; Ctrl-C on
-// Windows). Reads and writes that a signal interrupts then return instead of
-// resuming. SIGXFSZ is ignored: a write past the file-size limit fails
+// Windows). SIGXFSZ is ignored: a write past the file-size limit fails
 // instead, and the run cleans up as for any failure.
 void catchStopSignals();
 
@@ -23,12 +18,12 @@ int stopSignal();
 // Throws Interrupted once a stop signal has arrived.
 void checkStop();
 
+// Waits until descriptor `fd` has input, or with `fd` -1 for `ms`
+// milliseconds. A stop signal ends the wait (Interrupted), also one that
+// arrived just before it.
+void waitFor(int fd, int ms);
+
 // Ends the process as `signal` would have (exit status 128 + signal).
 [[noreturn]] void endBySignal(int signal);
-
-#if !defined(_WIN32)
-// The stop signals, to block around a wait that they must end.
-sigset_t stopSignals();
-#endif
 
 }  // namespace vwrender

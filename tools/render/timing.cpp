@@ -1,5 +1,6 @@
 #include "timing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -24,20 +25,11 @@ std::int64_t clipFrameCount(double duration, double fps) {
 }
 
 std::vector<std::int64_t> evenlySpaced(std::int64_t frames, std::int32_t tiles) {
-    std::vector<std::int64_t> picks;
-    if (tiles <= 1 || frames <= 1) {
-        picks.push_back(0);
-        return picks;
-    }
-    if (frames <= tiles) {
-        for (std::int64_t i = 0; i < frames; ++i) {
-            picks.push_back(i);
-        }
-        return picks;
-    }
-    const std::int64_t steps = tiles - 1;
-    for (std::int64_t k = 0; k < tiles; ++k) {
-        picks.push_back((k * (frames - 1) + steps / 2) / steps);
+    const std::int64_t n =
+        std::min<std::int64_t>(std::max(tiles, 1), std::max<std::int64_t>(frames, 1));
+    std::vector<std::int64_t> picks{0};
+    for (std::int64_t k = 1; k < n; ++k) {
+        picks.push_back((k * (frames - 1) + (n - 1) / 2) / (n - 1));
     }
     return picks;
 }

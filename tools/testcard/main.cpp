@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "arguments.h"
 #include "errors.h"
@@ -24,24 +25,21 @@ const char kUsage[] =
 
 }  // namespace
 
-int main(int argc, char** rawArgv) {
+int main(int argc, char** argv) {
     using namespace vwrender;
     openStandardStreams();
     catchStopSignals();
-    const Arguments args(argc, rawArgv);
-    argc = args.count();
-    const char* const* argv = args.words();
+    const std::vector<std::string> words = commandLine(argc, argv);
     try {
         std::int32_t width = kTestCardWidth, height = kTestCardHeight;
         std::string out;
-        for (int i = 1; i < argc; ++i) {
-            const std::string word = argv[i];
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            const std::string& word = words[i];
             if (word == "--help" || word == "-h") {
-                writeBytes(stdout, kUsage, sizeof kUsage - 1, "standard output");
-                flushStream(stdout, "standard output");
+                writeAll(1, kUsage, sizeof kUsage - 1, "standard output");
                 return 0;
             } else if (word == "--size") {
-                if (i + 1 == argc || !readDimensions(argv[++i], width, height) ||
+                if (i + 1 == words.size() || !readDimensions(words[++i], width, height) ||
                     width > kMaxSide || height > kMaxSide) {
                     throw UsageError("--size wants WIDTHxHEIGHT, each 1 to 8192");
                 }
@@ -57,8 +55,8 @@ int main(int argc, char** rawArgv) {
             throw UsageError("no output file");
         }
         StagedFiles files;
-        files.check(out, "the test card");
-        files.write(out, encodePicture(view(makeTestCard(width, height)), Format::Png));
+        const std::size_t card = files.add(out, "the test card", "");
+        files.write(card, encodePicture(view(makeTestCard(width, height)), Format::Png));
         files.commit();
         return 0;
     } catch (const Interrupted& e) {
