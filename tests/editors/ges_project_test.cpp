@@ -50,12 +50,9 @@ class GesProject : public testing::Test {
         ASSERT_EQ(setenv("GST_PLUGIN_PATH", VEILWASH_GST_PLUGINS, 1), 0);
         ASSERT_EQ(setenv("GST_REGISTRY", (work_ + "/registry.bin").c_str(), 1), 0);
         writeRandomFrames(work_ + "/clip.rgba", 11);
-        const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-        run(VEILWASH_FFMPEG,
-            {"-nostdin", "-hide_banner", "-loglevel", "error",   "-y",
-             "-f",       "rawvideo",     "-pix_fmt",  "rgba",    "-video_size",
-             size,       "-framerate",   "25",        "-i",      work_ + "/clip.rgba",
-             "-c:v",     "rawvideo",     "-pix_fmt",  "yuv420p", work_ + "/clip.mkv"});
+        std::vector<std::string> args = rawClipInput(work_ + "/clip.rgba");
+        args.insert(args.end(), {"-c:v", "rawvideo", "-pix_fmt", "yuv420p", work_ + "/clip.mkv"});
+        run(VEILWASH_FFMPEG, args);
     }
 
     void run(const std::string& program, const std::vector<std::string>& args) {

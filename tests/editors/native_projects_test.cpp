@@ -78,13 +78,8 @@ class NativeProjects : public testing::TestWithParam<NativeCase> {
         std::filesystem::create_directories(work_);
         ASSERT_EQ(setenv("MLT_REPOSITORY", VEILWASH_MLT_MODULES, 1), 0);
         writeRandomFrames(work_ + "/clip.rgba", 7);
-        const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-        const std::vector<std::string> args = {"-nostdin",    "-hide_banner", "-loglevel",
-                                               "error",       "-y",           "-f",
-                                               "rawvideo",    "-pix_fmt",     "rgba",
-                                               "-video_size", size,           "-framerate",
-                                               "25",          "-i",           work_ + "/clip.rgba",
-                                               "-c:v",        "rawvideo",     work_ + "/clip.nut"};
+        std::vector<std::string> args = rawClipInput(work_ + "/clip.rgba");
+        args.insert(args.end(), {"-c:v", "rawvideo", work_ + "/clip.nut"});
         run(VEILWASH_FFMPEG, args);
     }
 

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace vweditors {
 
@@ -25,6 +26,15 @@ inline void writeRandomFrames(const std::string& path, unsigned seed) {
     for (std::size_t i = 0; i < std::size_t{kWidth} * kHeight * 4 * kVideoFrames; ++i) {
         raw.put(static_cast<char>(bytes()));
     }
+}
+
+// FFmpeg's arguments up to its output's: no prompts, errors only, and the
+// input `path`, raw RGBA frames of the media's size at 25 fps.
+inline std::vector<std::string> rawClipInput(const std::string& path) {
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    return {"-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+            "-f",       "rawvideo",     "-pix_fmt",  "rgba",  "-video_size",
+            size,       "-framerate",   "25",        "-i",    path};
 }
 
 inline std::string slurp(const std::string& path) {

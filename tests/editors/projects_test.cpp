@@ -30,6 +30,7 @@ using vweditors::kHeight;
 using vweditors::kSavedMediaFolder;
 using vweditors::kVideoFrames;
 using vweditors::kWidth;
+using vweditors::rawClipInput;
 using vweditors::replaceAll;
 using vweditors::slurp;
 
@@ -153,21 +154,7 @@ class EditorProjects : public testing::TestWithParam<ProjectCase> {
     }
 
     void convert(const std::string& in, const std::string& out, std::vector<std::string> tail) {
-        std::vector<std::string> args = {"-nostdin",
-                                         "-hide_banner",
-                                         "-loglevel",
-                                         "error",
-                                         "-y",
-                                         "-f",
-                                         "rawvideo",
-                                         "-pix_fmt",
-                                         "rgba",
-                                         "-video_size",
-                                         std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                                         "-framerate",
-                                         "25",
-                                         "-i",
-                                         work_ + "/" + in};
+        std::vector<std::string> args = rawClipInput(work_ + "/" + in);
         args.insert(args.end(), tail.begin(), tail.end());
         args.push_back(work_ + "/" + out);
         run(VEILWASH_FFMPEG, args);
