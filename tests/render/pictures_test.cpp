@@ -19,6 +19,24 @@ Bytes withOrientation(const Bytes& jpeg, std::uint8_t orientation) {
     return out;
 }
 
+// A PNG written by libpng itself, every one of its `height` rows `row`.
+void writePng(const std::string& path, std::uint32_t width, std::uint32_t height, int depth,
+              int colorType, const Bytes& row) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, depth, colorType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
 // Each EXIF orientation turns the stored rows upright: output pixel (X, Y)
 // is stored pixel source(X, Y) of a w x h picture.
 TEST_F(RenderTool, JpegOrientationIsApplied) {
@@ -90,26 +108,12 @@ TEST_F(RenderTool, SixteenBitPngIsRounded) {
         samples[i] = static_cast<std::uint16_t>(i * 64 + (i % 3) * 21);  // 0 .. 65535 and between
     }
     samples.back() = 65535;
-    {
-        FILE* f = std::fopen(at("deep.png").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
-        png_init_io(png, f);
-        png_set_IHDR(png, info, kWidth, 1, 16, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        Bytes row;
-        for (std::uint16_t v : samples) {
-            row.push_back(static_cast<std::uint8_t>(v >> 8));
-            row.push_back(static_cast<std::uint8_t>(v & 0xFF));
-        }
-        png_write_row(png, row.data());
-        png_write_end(png, nullptr);
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
+    Bytes row;
+    for (std::uint16_t v : samples) {
+        row.push_back(static_cast<std::uint8_t>(v >> 8));
+        row.push_back(static_cast<std::uint8_t>(v & 0xFF));
     }
+    writePng(at("deep.png"), kWidth, 1, 16, PNG_COLOR_TYPE_RGBA, row);
     const Image image = load("deep.png");
     ASSERT_EQ(image.rgba.size(), samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -123,22 +127,7 @@ TEST_F(RenderTool, SixteenBitPngIsRounded) {
 // message names memory, not a reason a decoder left from something else.
 TEST_F(RenderTool, PictureBeyondTheMemoryLimitSaysSo) {
     constexpr std::uint32_t kSide = 16000;  // 1 GB as RGBA, 32 MB as 1-bit grey
-    {
-        FILE* f = std::fopen(at("large.png").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
-        png_init_io(png, f);
-        png_set_IHDR(png, info, kSide, kSide, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        Bytes row(kSide / 8, 0xAA);
-        for (std::uint32_t y = 0; y < kSide; ++y) png_write_row(png, row.data());
-        png_write_end(png, nullptr);
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-    }
+    writePng(at("large.png"), kSide, kSide, 1, PNG_COLOR_TYPE_GRAY, Bytes(kSide / 8, 0xAA));
     const std::string capture = (io_ / "limited").string();
     const vwtest::Outcome o = vwtest::runProgram(
         "/usr/bin/prlimit",

@@ -76,13 +76,11 @@ void checkComplete(const Options& o) {
     }
     // A sheet alone renders only its own frames, of however long a clip.
     const bool everyFrame = !o.framesDir.empty() || o.rawOut;
-    if (!o.oneFrame && clipFrameCount(o.duration, o.fps) >
-                           (everyFrame ? Defaults::kMaxFrames : Defaults::kMaxSheetClip)) {
-        throw UsageError(
-            "--duration " + formatNumber(o.duration) + " at --fps " + formatNumber(o.fps) +
-            " gives more than " +
-            std::to_string(everyFrame ? Defaults::kMaxFrames : Defaults::kMaxSheetClip) +
-            " frames");
+    const std::int64_t maxFrames = everyFrame ? Defaults::kMaxFrames : Defaults::kMaxSheetClip;
+    if (!o.oneFrame && clipFrameCount(o.duration, o.fps) > maxFrames) {
+        throw UsageError("--duration " + formatNumber(o.duration) + " at --fps " +
+                         formatNumber(o.fps) + " gives more than " + std::to_string(maxFrames) +
+                         " frames");
     }
 }
 
