@@ -280,8 +280,7 @@ TEST(GstCopiesThroughATee, OnlyTheFadedFramesAreCopied) {
     GstElement* faded = gst_bin_get_by_name(GST_BIN(pipeline), "faded");
     GstElement* plain = gst_bin_get_by_name(GST_BIN(pipeline), "plain");
     const GstVideoInfo info = videoInfo(GST_VIDEO_FORMAT_RGBA, kWidth, kHeight);
-    GstCaps* caps = gst_video_info_to_caps(&info);
-    gst_caps_set_simple(caps, "framerate", GST_TYPE_FRACTION, 25, 1, nullptr);
+    GstCaps* caps = vwgsttest::capsAt25(info);
     gst_app_src_set_caps(GST_APP_SRC(src), caps);
     gst_caps_unref(caps);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
