@@ -139,12 +139,17 @@ TEST_P(Extents, APlaneOutsideItsMemoryDropsTheBufferUntouched) {
         strides[p] = c.planes[p].stride;
     }
     const std::vector<std::uint8_t> original = randomBytes(c.bytes, 7);
-    // Twice, so that the warning is seen to come once per stream.
-    for (int k = 0; k < 2; ++k) {
+    // The original bytes in a buffer of their own, with the case's meta.
+    const auto withMeta = [&] {
         GstBuffer* buffer = gst_buffer_new_memdup(original.data(), original.size());
         gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, c.format,
                                        static_cast<guint>(c.width), static_cast<guint>(c.height),
                                        GST_VIDEO_INFO_N_PLANES(&info), offsets, strides);
+        return buffer;
+    };
+    // Twice, so that the warning is seen to come once per stream.
+    for (int k = 0; k < 2; ++k) {
+        GstBuffer* buffer = withMeta();
         GST_BUFFER_PTS(buffer) = GST_SECOND / 4;  // factor 0.25
         gst_buffer_ref(buffer);
         GstBuffer* out = h.push(buffer);
@@ -162,11 +167,7 @@ TEST_P(Extents, APlaneOutsideItsMemoryDropsTheBufferUntouched) {
     // A new stream warns again.
     if (!c.fits) {
         h.pushEvent(gst_event_new_stream_start("again"));
-        GstBuffer* buffer = gst_buffer_new_memdup(original.data(), original.size());
-        gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, c.format,
-                                       static_cast<guint>(c.width), static_cast<guint>(c.height),
-                                       GST_VIDEO_INFO_N_PLANES(&info), offsets, strides);
-        EXPECT_EQ(h.push(buffer), nullptr);
+        EXPECT_EQ(h.push(withMeta()), nullptr);
         EXPECT_EQ(h.warnings(), 1);
     }
 }
