@@ -177,8 +177,6 @@ INSTANTIATE_TEST_SUITE_P(GstExtents, Extents, testing::ValuesIn(kExtentCases),
                              return std::string(param.param.name);
                          });
 
-}  // namespace
-
 // ---- Copies: a buffer the test holds is never written
 
 constexpr int kWidth = 37, kHeight = 6;
@@ -417,3 +415,5 @@ TEST(GstSlicesPool, ManyFramesAndAChangedCountKeepTheBytes) {
         gst_buffer_unref(out);
     }
 }
+
+}  // namespace
