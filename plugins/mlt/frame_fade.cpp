@@ -31,7 +31,6 @@ struct Job {
     bool rgba;  // the one packed plane goes through the RGBA core
     veilwash::FadePlan rgbaPlan;
     veilwash::YuvPlan yuvPlan;
-    veilwash::Simd simd;
 };
 
 veilwash::Simd simd() {
@@ -115,35 +114,35 @@ bool fadeFrame(mlt_frame frame, std::uint8_t* image, mlt_image_format format, in
         return false;
     }
     const veilwash::DefaultFloatingPoint mode;  // for the plans; the slices only look them up
+    const veilwash::Simd level = simd();
     Job job{};
-    job.simd = simd();
     job.units = height;
     const std::int64_t w = width, h = height;
     const bool colour = !settings.alphaOnly;
     switch (format) {
     case mlt_image_rgba:
         job.rgba = true;
-        job.rgbaPlan = veilwash::makePlan(settings.factor, settings.alphaOnly, job.simd);
+        job.rgbaPlan = veilwash::makePlan(settings.factor, settings.alphaOnly, level);
         addPlane(job, image, w * 4, w * 4, veilwash::kLumaPlane, 1);
         break;
     case mlt_image_rgb:
         // Each colour byte scaled toward 0 is the full-range luma rule.
         job.yuvPlan = veilwash::makeYuvPlan(settings.factor, veilwash::YuvRange::Full,
-                                            settings.alphaOnly, job.simd);
+                                            settings.alphaOnly, level);
         if (colour) addPlane(job, image, w * 3, w * 3, veilwash::kLumaPlane, 1);
         break;
     case mlt_image_yuv422:
         job.yuvPlan = veilwash::makeYuvPlan(
             settings.factor,
             settings.fullRange ? veilwash::YuvRange::Full : veilwash::YuvRange::Limited,
-            settings.alphaOnly, job.simd);
+            settings.alphaOnly, level);
         if (colour) addPlane(job, image, w * 2, w * 2, veilwash::kYuyv, 1);
         break;
     case mlt_image_yuv420p: {
         job.yuvPlan = veilwash::makeYuvPlan(
             settings.factor,
             settings.fullRange ? veilwash::YuvRange::Full : veilwash::YuvRange::Limited,
-            settings.alphaOnly, job.simd);
+            settings.alphaOnly, level);
         job.units = height / 2;
         if (colour) {
             std::uint8_t* u = image + w * h;

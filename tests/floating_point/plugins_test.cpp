@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "harness.h"
+#include "mlt_frames.h"
 #include "mlt_session.h"
 #include "support.h"
 #include "support/fixtures.h"
@@ -102,23 +103,11 @@ std::vector<std::uint8_t> mltFrame(const std::vector<std::uint8_t>& rows, const 
     mlt_properties_set_int(p, "fadein", c.fadein);
     mlt_properties_set_int(p, "alphafade", c.alphafade);
     mlt_properties_set_int(p, "threads", 1);
-    const int size = static_cast<int>(rows.size());
-    auto* picture = static_cast<std::uint8_t*>(mlt_pool_alloc(size));
-    std::copy(rows.begin(), rows.end(), picture);
-    mlt_frame frame = mlt_frame_init(nullptr);
-    mlt_frame_set_image(frame, picture, size, mlt_pool_release);
-    mlt_properties_set_int(MLT_FRAME_PROPERTIES(frame), "format", mlt_image_rgba);
-    mlt_properties_set_int(MLT_FRAME_PROPERTIES(frame), "width", kWidth);
-    mlt_properties_set_int(MLT_FRAME_PROPERTIES(frame), "height", kHeight);
-    mlt_frame_set_position(frame, c.k);
+    mlt_frame frame = vwtest::handMadeFrame(rows, mlt_image_rgba, kWidth, kHeight, c.k);
     mlt_filter_process(filter, frame);
-    std::uint8_t* image = nullptr;
-    mlt_image_format format = mlt_image_rgba;
-    int width = kWidth, height = kHeight;
     std::vector<std::uint8_t> out;
-    if (mlt_frame_get_image(frame, &image, &format, &width, &height, 1) == 0 &&
-        format == mlt_image_rgba && image != nullptr) {
-        out.assign(image, image + size);
+    if (const std::uint8_t* image = vwtest::rgbaImage(frame, kWidth, kHeight)) {
+        out.assign(image, image + rows.size());
     }
     mlt_frame_close(frame);
     mlt_filter_close(filter);

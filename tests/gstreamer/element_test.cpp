@@ -139,12 +139,17 @@ TEST_P(Extents, APlaneOutsideItsMemoryDropsTheBufferUntouched) {
         strides[p] = c.planes[p].stride;
     }
     const std::vector<std::uint8_t> original = randomBytes(c.bytes, 7);
-    // Twice, so that the warning is seen to come once per stream.
-    for (int k = 0; k < 2; ++k) {
+    // The original bytes in a buffer of their own, with the case's meta.
+    const auto withMeta = [&] {
         GstBuffer* buffer = gst_buffer_new_memdup(original.data(), original.size());
         gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, c.format,
                                        static_cast<guint>(c.width), static_cast<guint>(c.height),
                                        GST_VIDEO_INFO_N_PLANES(&info), offsets, strides);
+        return buffer;
+    };
+    // Twice, so that the warning is seen to come once per stream.
+    for (int k = 0; k < 2; ++k) {
+        GstBuffer* buffer = withMeta();
         GST_BUFFER_PTS(buffer) = GST_SECOND / 4;  // factor 0.25
         gst_buffer_ref(buffer);
         GstBuffer* out = h.push(buffer);
@@ -162,11 +167,7 @@ TEST_P(Extents, APlaneOutsideItsMemoryDropsTheBufferUntouched) {
     // A new stream warns again.
     if (!c.fits) {
         h.pushEvent(gst_event_new_stream_start("again"));
-        GstBuffer* buffer = gst_buffer_new_memdup(original.data(), original.size());
-        gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, c.format,
-                                       static_cast<guint>(c.width), static_cast<guint>(c.height),
-                                       GST_VIDEO_INFO_N_PLANES(&info), offsets, strides);
-        EXPECT_EQ(h.push(buffer), nullptr);
+        EXPECT_EQ(h.push(withMeta()), nullptr);
         EXPECT_EQ(h.warnings(), 1);
     }
 }
@@ -175,8 +176,6 @@ INSTANTIATE_TEST_SUITE_P(GstExtents, Extents, testing::ValuesIn(kExtentCases),
                          [](const testing::TestParamInfo<ExtentCase>& param) {
                              return std::string(param.param.name);
                          });
-
-}  // namespace
 
 // ---- Copies: a buffer the test holds is never written
 
@@ -280,8 +279,7 @@ TEST(GstCopiesThroughATee, OnlyTheFadedFramesAreCopied) {
     GstElement* faded = gst_bin_get_by_name(GST_BIN(pipeline), "faded");
     GstElement* plain = gst_bin_get_by_name(GST_BIN(pipeline), "plain");
     const GstVideoInfo info = videoInfo(GST_VIDEO_FORMAT_RGBA, kWidth, kHeight);
-    GstCaps* caps = gst_video_info_to_caps(&info);
-    gst_caps_set_simple(caps, "framerate", GST_TYPE_FRACTION, 25, 1, nullptr);
+    GstCaps* caps = vwgsttest::capsAt25(info);
     gst_app_src_set_caps(GST_APP_SRC(src), caps);
     gst_caps_unref(caps);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
@@ -417,3 +415,5 @@ TEST(GstSlicesPool, ManyFramesAndAChangedCountKeepTheBytes) {
         gst_buffer_unref(out);
     }
 }
+
+}  // namespace

@@ -20,6 +20,12 @@ void loadPlugin() {
     (void)loaded;
 }
 
+GstCaps* capsAt25(const GstVideoInfo& info) {
+    GstCaps* caps = gst_video_info_to_caps(&info);
+    gst_caps_set_simple(caps, "framerate", GST_TYPE_FRACTION, 25, 1, nullptr);
+    return caps;
+}
+
 Harness::Harness(const GstVideoInfo& info, const char* properties) {
     loadPlugin();
     GstElement* fade = gst_element_factory_make("veilwashfade", nullptr);
@@ -36,9 +42,7 @@ Harness::Harness(const GstVideoInfo& info, const char* properties) {
     gst_object_unref(fade);
     bus_ = gst_bus_new();
     gst_element_set_bus(h_->element, bus_);
-    GstCaps* caps = gst_video_info_to_caps(&info);
-    gst_caps_set_simple(caps, "framerate", GST_TYPE_FRACTION, 25, 1, nullptr);
-    gst_harness_set_src_caps(h_, caps);
+    gst_harness_set_src_caps(h_, capsAt25(info));
 }
 
 Harness::~Harness() {

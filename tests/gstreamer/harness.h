@@ -12,6 +12,9 @@ namespace vwgsttest {
 // The plug-in loaded by path, once: a sanitized build cannot be scanned.
 void loadPlugin();
 
+// The caps of `info` at 25 frames a second.
+GstCaps* capsAt25(const GstVideoInfo& info);
+
 class Harness {
   public:
     // `properties` as gst-launch writes them after the element's name.

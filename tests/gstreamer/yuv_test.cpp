@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "harness.h"
 #include "support/process.h"
 #include "support/yuv_reference.h"
 
@@ -203,8 +204,7 @@ TEST_P(Yuv, AnAppsrcPipelineFadesEveryFrameInItsOwnLayout) {
     GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
     g_object_set(fade, "fade-in", c.fadeIn, "alpha", c.alpha, "duration", guint64{c.duration},
                  "start", guint64{c.start}, nullptr);
-    GstCaps* caps = gst_video_info_to_caps(&info);
-    gst_caps_set_simple(caps, "framerate", GST_TYPE_FRACTION, 25, 1, nullptr);
+    GstCaps* caps = vwgsttest::capsAt25(info);
     gst_app_src_set_caps(GST_APP_SRC(src), caps);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     for (int k = 0; k < kFrames; ++k) {
@@ -244,17 +244,11 @@ INSTANTIATE_TEST_SUITE_P(VeilwashFade, Yuv, testing::ValuesIn(kCases),
                              return std::string(param.param.name);
                          });
 
-// The plug-in loaded by path, as a sanitized build must (GStreamer's
-// registry scanner is not sanitized).
+// The plug-in loaded by path before any test, as a sanitized build must
+// (GStreamer's registry scanner is not sanitized).
 class LoadPlugin : public testing::Environment {
   public:
-    void SetUp() override {
-        gst_init(nullptr, nullptr);
-        GError* error = nullptr;
-        GstPlugin* plugin = gst_plugin_load_file(VEILWASH_GST_PLUGIN, &error);
-        ASSERT_NE(plugin, nullptr) << error->message;
-        gst_object_unref(plugin);
-    }
+    void SetUp() override { vwgsttest::loadPlugin(); }
 };
 
 const testing::Environment* const kLoad = testing::AddGlobalTestEnvironment(new LoadPlugin);

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "mlt_frames.h"
 #include "mlt_session.h"
 
 namespace {
@@ -67,30 +67,10 @@ std::uint8_t expectedByte(char digit) {
     return bytes[digit - '0'];
 }
 
-mlt_frame handMadeFrame(int position) {
-    constexpr int size = kWidth * kHeight * 4;
-    auto* picture = static_cast<std::uint8_t*>(mlt_pool_alloc(size));
-    std::memset(picture, 255, size);
-    mlt_frame frame = mlt_frame_init(nullptr);
-    mlt_properties fp = MLT_FRAME_PROPERTIES(frame);
-    mlt_frame_set_image(frame, picture, size, mlt_pool_release);
-    mlt_properties_set_int(fp, "format", mlt_image_rgba);
-    mlt_properties_set_int(fp, "width", kWidth);
-    mlt_properties_set_int(fp, "height", kHeight);
-    mlt_frame_set_position(frame, position);
-    return frame;
-}
-
 // The first colour byte of the frame's image, asked for as rgba.
 int firstByte(mlt_frame frame) {
-    std::uint8_t* image = nullptr;
-    mlt_image_format format = mlt_image_rgba;
-    int width = kWidth, height = kHeight;
-    if (mlt_frame_get_image(frame, &image, &format, &width, &height, 1) != 0 || image == nullptr ||
-        format != mlt_image_rgba) {
-        return -1;
-    }
-    return image[0];
+    const std::uint8_t* image = vwtest::rgbaImage(frame, kWidth, kHeight);
+    return image != nullptr ? image[0] : -1;
 }
 
 class ClipTime : public testing::TestWithParam<ClipCase> {};
@@ -132,11 +112,12 @@ TEST_P(ClipTime, PlacesTheFadeInTheClip) {
         break;
     }
 
+    const std::vector<std::uint8_t> white(kWidth * kHeight * 4, 255);
     std::string got;
     for (int position = c.first; position <= c.last; ++position) {
         mlt_frame frame = nullptr;
         if (c.setup == Setup::Loose || c.setup == Setup::Attached) {
-            frame = handMadeFrame(position);
+            frame = vwtest::handMadeFrame(white, mlt_image_rgba, kWidth, kHeight, position);
             mlt_filter_process(filter, frame);
         } else {
             mlt_producer from = cut != nullptr ? cut : producer;

@@ -15,6 +15,7 @@ extern "C" {
 #include <framework/mlt.h>
 }
 
+#include "mlt_frames.h"
 #include "mlt_session.h"
 #include "support/reference.h"
 #include "support/yuv_reference.h"
@@ -100,17 +101,10 @@ TEST_P(Service, RendersTheFrameInItsOwnFormat) {
     mlt_properties_set_int(p, "threads", 0);
 
     const std::size_t size = pictureBytes(c.format);
-    auto* picture = static_cast<std::uint8_t*>(mlt_pool_alloc(static_cast<int>(size)));
     std::vector<std::uint8_t> before(size);
-    for (std::size_t i = 0; i < size; ++i)
-        before[i] = picture[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    for (std::size_t i = 0; i < size; ++i) before[i] = static_cast<std::uint8_t>(i * 37 + 11);
     std::vector<std::uint8_t> alphaBefore(std::size_t{kWidth} * kHeight, 255);
-    mlt_frame frame = mlt_frame_init(nullptr);
-    mlt_properties fp = MLT_FRAME_PROPERTIES(frame);
-    mlt_frame_set_image(frame, picture, static_cast<int>(size), mlt_pool_release);
-    mlt_properties_set_int(fp, "format", c.format);
-    mlt_properties_set_int(fp, "width", kWidth);
-    mlt_properties_set_int(fp, "height", kHeight);
+    mlt_frame frame = vwtest::handMadeFrame(before, c.format, kWidth, kHeight, kPosition);
     if (c.withAlpha) {
         auto* alpha = static_cast<std::uint8_t*>(mlt_pool_alloc(kWidth * kHeight));
         for (std::size_t i = 0; i < alphaBefore.size(); ++i) {
@@ -118,7 +112,6 @@ TEST_P(Service, RendersTheFrameInItsOwnFormat) {
         }
         mlt_frame_set_alpha(frame, alpha, kWidth * kHeight, mlt_pool_release);
     }
-    mlt_frame_set_position(frame, kPosition);
     mlt_filter_process(filter, frame);
 
     std::uint8_t* image = nullptr;
