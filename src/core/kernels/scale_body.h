@@ -276,17 +276,12 @@ template <typename T>
 void fadeRow(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst, std::size_t bytes,
              Stores stores) {
     const bool stream = streamsRow(stores, dst);
-    const bool vectors = plan.kind == PlanKind::Scale || plan.kind == PlanKind::ScalePatched ||
-                         (T::kLookup && (plan.kind == PlanKind::ScaleRoundedUp ||
-                                         plan.kind == PlanKind::ScaleLookupPatched));
     if (plan.kind == PlanKind::Copy) {
         copyPlanRow<T>(src, dst, bytes, stream);
         return;
     }
-    if (!vectors) {
-        fadeRowTable(plan, src, dst, bytes, stores);
-        return;
-    }
+    // The table of levels gives this kernel only the kinds it has a loop
+    // for; another would be done by the tail, whole.
     const Constants<T> c(plan);
     std::size_t i = 0;
     if (stream) {
