@@ -149,33 +149,36 @@ const Frame kThreadFrames[] = {
     {GST_VIDEO_FORMAT_I420, "I420", 3840, 2160},
 };
 
+std::size_t frameBytes(const Frame& f) {
+    GstVideoInfo info;
+    gst_video_info_set_format(&info, f.format, static_cast<guint>(f.width),
+                              static_cast<guint>(f.height));
+    return GST_VIDEO_INFO_SIZE(&info);
+}
+
+// Five repetitions of a row that times its own iterations.
+template <typename Fn>
+void addTimedRow(const std::string& name, Fn fn) {
+    benchmark::RegisterBenchmark(name.c_str(), fn)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->UseManualTime();
+}
+
 void addThreadRows(std::vector<std::vector<std::uint8_t>>& frames) {
     for (const Frame& f : kThreadFrames) {
-        GstVideoInfo info;
-        gst_video_info_set_format(&info, f.format, static_cast<guint>(f.width),
-                                  static_cast<guint>(f.height));
-        frames.emplace_back(GST_VIDEO_INFO_SIZE(&info));
+        frames.emplace_back(frameBytes(f));
         std::mt19937 bytes(7);
         for (auto& b : frames.back()) b = static_cast<std::uint8_t>(bytes());
         const std::vector<std::uint8_t>* original = &frames.back();
         for (int threads : kThreadCounts) {
-            benchmark::RegisterBenchmark(threadsName(f.name, f.width, f.height, threads).c_str(),
-                                         [=](benchmark::State& s) {
-                                             transform(s, *original, false, f.format, f.width,
-                                                       f.height, threads);
-                                         })
-                ->Unit(benchmark::kMillisecond)
-                ->Repetitions(5)
-                ->ReportAggregatesOnly(true)
-                ->UseManualTime();
+            addTimedRow(threadsName(f.name, f.width, f.height, threads), [=](benchmark::State& s) {
+                transform(s, *original, false, f.format, f.width, f.height, threads);
+            });
             if (f.height != 2160 || (threads != 1 && threads != 4)) continue;
-            benchmark::RegisterBenchmark(
-                threadsName(f.name, f.width, f.height, threads, "memcpy").c_str(),
-                [=](benchmark::State& s) { pooledMemcpy(s, *original, threads); })
-                ->Unit(benchmark::kMillisecond)
-                ->Repetitions(5)
-                ->ReportAggregatesOnly(true)
-                ->UseManualTime();
+            addTimedRow(threadsName(f.name, f.width, f.height, threads, "memcpy"),
+                        [=](benchmark::State& s) { pooledMemcpy(s, *original, threads); });
         }
     }
 }
@@ -205,11 +208,8 @@ void printThreads(const vwbench::MedianReporter& reporter) {
             const double t =
                 reporter.median(threadsName(f.name, f.width, f.height, threads, "memcpy"));
             if (t <= 0.0 || one <= 0.0) continue;
-            GstVideoInfo info;
-            gst_video_info_set_format(&info, f.format, static_cast<guint>(f.width),
-                                      static_cast<guint>(f.height));
             // Read once and written once, as a fade in place.
-            const double gbs = 2.0 * static_cast<double>(GST_VIDEO_INFO_SIZE(&info)) / t / 1e9;
+            const double gbs = 2.0 * static_cast<double>(frameBytes(f)) / t / 1e9;
             std::printf("%-5s %4dx%-5d %8d %12.3f %12.1f %10.2f\n", f.name, f.width, f.height,
                         threads, t * 1e3, gbs, one / t);
         }

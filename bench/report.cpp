@@ -73,8 +73,8 @@ void printTable(const Medians& medians) {
 std::string coreName(const char* section, const CoreCase& c) {
     char factor[32];
     std::snprintf(factor, sizeof factor, "%.17g", c.factor);
-    return std::string(section) + "/" + levelName(c.simd) + "/" + modeName(c.alpha) + "/" + factor +
-           "/" + kindText(c.plan);
+    return std::string(section) + "/" + levelName(c.plan.level) + "/" + modeName(c.plan.alphaOnly) +
+           "/" + factor + "/" + kindText(c.plan);
 }
 
 void printSweep(const std::vector<CoreCase>& cases, const std::vector<Workload::Pair>& medians) {
@@ -88,7 +88,7 @@ void printSweep(const std::vector<CoreCase>& cases, const std::vector<Workload::
     for (veilwash::Simd simd : levels()) {
         std::vector<std::size_t> order;
         for (std::size_t i = 0; i < cases.size(); ++i) {
-            if (cases[i].simd == simd && medians[i].module > 0.0) order.push_back(i);
+            if (cases[i].plan.level == simd && medians[i].module > 0.0) order.push_back(i);
         }
         std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             return ratio(medians[a]) > ratio(medians[b]);
@@ -96,13 +96,13 @@ void printSweep(const std::vector<CoreCase>& cases, const std::vector<Workload::
         for (std::size_t i : order) {
             const CoreCase& c = cases[i];
             std::printf("%-6s %-6s %-22.17g %-20s %8d %10.3f %10.3f %9.2f\n", levelName(simd),
-                        modeName(c.alpha), c.factor, kindText(c.plan).c_str(), c.factors,
+                        modeName(c.plan.alphaOnly), c.factor, kindText(c.plan).c_str(), c.factors,
                         medians[i].module * 1e3, medians[i].memcpy * 1e3, ratio(medians[i]));
         }
         if (!order.empty()) {
             const CoreCase& w = cases[order.front()];
             std::printf("worst swept factor at %s: %.17g, %s, %s, %.2f x memcpy\n", levelName(simd),
-                        w.factor, modeName(w.alpha), kindText(w.plan).c_str(),
+                        w.factor, modeName(w.plan.alphaOnly), kindText(w.plan).c_str(),
                         ratio(medians[order.front()]));
         }
     }
@@ -163,7 +163,9 @@ void printCosts(const std::vector<CoreCase>& cases, const std::vector<Workload::
             bool measured = false;
             for (std::size_t i = 0; i < cases.size(); ++i) {
                 const CoreCase& c = cases[i];
-                if (c.simd != level.id || c.alpha != alpha || medians[i].module <= 0.0) continue;
+                if (c.plan.level != level.id || c.plan.alphaOnly != alpha ||
+                    medians[i].module <= 0.0)
+                    continue;
                 measured = true;
                 switch (c.plan.kind) {
                 case veilwash::PlanKind::Scale:

@@ -63,7 +63,7 @@ std::vector<CoreCase> sweepCases() {
                     continue;
                 }
                 classes[key] = out.size();
-                out.push_back({simd, alpha, f, plan, 1});
+                out.push_back({f, plan, 1});
             }
         }
     }
@@ -80,7 +80,7 @@ std::vector<CoreCase> costCases() {
                 bool exact = false;
                 const veilwash::FadePlan plan =
                     veilwash::makePlanOfKind(f, alpha, kind, simd, exact);
-                if (exact && plan.kernel) out.push_back({simd, alpha, f, plan, 0});
+                if (exact && plan.kernel) out.push_back({f, plan, 0});
             };
             add(0.5, PlanKind::Scale);
             // What a patch costs does not depend on its value: the plan of
@@ -94,7 +94,7 @@ std::vector<CoreCase> costCases() {
             for (int p = 1; patched.kernel && p <= veilwash::FadePlan::kMaxPatches; ++p) {
                 patched.patches = p;
                 patched.patchValue[p - 1] = static_cast<std::uint8_t>(p);
-                out.push_back({simd, alpha, 0.5, patched, 0});
+                out.push_back({0.5, patched, 0});
             }
             add(kFiveTwelfths, PlanKind::ScaleRoundedUp);
             // 1/49 is looked up by its low nibble, 3/11 by bits 2 to 5.
@@ -142,7 +142,9 @@ Workload::Workload(const Size& size, bool alpha, const Fixed* fixed)
     }
 }
 
-Workload::Workload(const CoreCase& core) : Workload(fixedSize(), core.alpha) { core_ = &core; }
+Workload::Workload(const CoreCase& core) : Workload(fixedSize(), core.plan.alphaOnly) {
+    core_ = &core;
+}
 
 Workload::~Workload() { api_.releaseInfoStore(store_); }
 

@@ -56,10 +56,9 @@ const char* levelName(veilwash::Simd simd);
 // k/n and 1 - k/n for every n up to 255.
 std::vector<double> sweptFactors();
 
-// A plan held to one level, through the fade core at the fixed size.
+// A plan held to one level, through the fade core at the fixed size; the
+// plan names its level and mode.
 struct CoreCase {
-    veilwash::Simd simd;
-    bool alpha;
     double factor;
     veilwash::FadePlan plan;
     int factors;  // swept factors whose plan this one stands for

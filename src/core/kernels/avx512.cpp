@@ -13,6 +13,17 @@ namespace {
 
 #include "core/kernels/lookup512.h"
 
+// The level's loads and stores, for the copy body and the loop below.
+struct Avx512 {
+    using V = __m512i;
+    static constexpr std::size_t kBytes = 64;
+    static V loadU(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
+    static void storeU(std::uint8_t* p, V v) { _mm512_storeu_si512(p, v); }
+    static void stream(std::uint8_t* p, V v) { _mm512_stream_si512(reinterpret_cast<V*>(p), v); }
+};
+
+#include "core/kernels/copy_body.h"
+
 struct Fade512 {
     Table512 table;
     __m512i keep;  // the bytes the fade leaves: alpha, or the colour
@@ -30,40 +41,24 @@ std::size_t fadeVectors(const Fade512& shared, const std::uint8_t* src, std::uin
     // A copy no store can alias, so that the table stays in registers.
     const Fade512 fade = shared;
     std::size_t i = 0;
-    for (; i + 64 <= bytes; i += 64) {
-        const __m512i out = fade(_mm512_loadu_si512(src + i));
+    for (; i + Avx512::kBytes <= bytes; i += Avx512::kBytes) {
+        const __m512i out = fade(Avx512::loadU(src + i));
         if (kStream) {
-            _mm512_stream_si512(reinterpret_cast<__m512i*>(dst + i), out);
+            Avx512::stream(dst + i, out);
         } else {
-            _mm512_storeu_si512(dst + i, out);
+            Avx512::storeU(dst + i, out);
         }
     }
     return i;
-}
-
-void copy(const std::uint8_t* src, std::uint8_t* dst, std::size_t bytes, bool stream) {
-    if (!stream) {
-        std::memcpy(dst, src, bytes);
-        return;
-    }
-    const std::size_t head = alignmentHead(dst, 64, bytes);
-    std::memcpy(dst, src, head);
-    std::size_t i = head;
-    for (; i + 64 <= bytes; i += 64) {
-        _mm512_stream_si512(reinterpret_cast<__m512i*>(dst + i), _mm512_loadu_si512(src + i));
-    }
-    std::memcpy(dst + i, src + i, bytes - i);
 }
 
 }  // namespace
 
 void fadeRowAvx512(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst,
                    std::size_t bytes, Stores stores) {
-    // Pixels must start where the aligned vectors do.
-    const bool stream =
-        stores == Stores::Streaming && (reinterpret_cast<std::uintptr_t>(dst) & 3) == 0;
+    const bool stream = streamsRow(stores, dst);
     if (plan.kind == PlanKind::Copy) {
-        copy(src, dst, bytes, stream);
+        copyPlanRow<Avx512>(src, dst, bytes, stream);
         return;
     }
     const Fade512 fade(plan);

@@ -18,6 +18,8 @@
 // Include it only inside an unnamed namespace of the instruction set's own
 // file: internal linkage keeps every copy in the file compiled for it.
 
+#include "core/kernels/copy_body.h"
+
 template <typename T>
 struct Constants {
     using V = typename T::V;
@@ -270,38 +272,16 @@ std::size_t dispatch(const Constants<T>& c, const FadePlan& plan, const std::uin
     return 0;
 }
 
-// Copy plans stream here only: through the cache, memcpy is the copy.
-template <typename T>
-std::size_t streamVectors(const std::uint8_t* src, std::uint8_t* dst, std::size_t bytes) {
-    std::size_t i = 0;
-    for (; i + T::kBytes <= bytes; i += T::kBytes) T::stream(dst + i, T::loadU(src + i));
-    return i;
-}
-
 template <typename T>
 void fadeRow(const FadePlan& plan, const std::uint8_t* src, std::uint8_t* dst, std::size_t bytes,
              Stores stores) {
-    // Pixels must start where the aligned vectors do.
-    const bool stream =
-        stores == Stores::Streaming && (reinterpret_cast<std::uintptr_t>(dst) & 3) == 0;
-    const bool vectors = plan.kind == PlanKind::Scale || plan.kind == PlanKind::ScalePatched ||
-                         (T::kLookup && (plan.kind == PlanKind::ScaleRoundedUp ||
-                                         plan.kind == PlanKind::ScaleLookupPatched));
+    const bool stream = streamsRow(stores, dst);
     if (plan.kind == PlanKind::Copy) {
-        if (!stream) {
-            std::memcpy(dst, src, bytes);
-            return;
-        }
-        const std::size_t head = alignmentHead(dst, T::kBytes, bytes);
-        std::memcpy(dst, src, head);
-        const std::size_t done = head + streamVectors<T>(src + head, dst + head, bytes - head);
-        std::memcpy(dst + done, src + done, bytes - done);
+        copyPlanRow<T>(src, dst, bytes, stream);
         return;
     }
-    if (!vectors) {
-        fadeRowTable(plan, src, dst, bytes, stores);
-        return;
-    }
+    // The table of levels gives this kernel only the kinds it has a loop
+    // for; another would be done by the tail, whole.
     const Constants<T> c(plan);
     std::size_t i = 0;
     if (stream) {
