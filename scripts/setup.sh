@@ -15,7 +15,8 @@ need=(build-essential cmake ninja-build git pkg-config
       libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
       gstreamer1.0-plugins-base gstreamer1.0-plugins-bad locales hyperfine
       shellcheck dpkg-dev file lintian help2man debootstrap python3-av
-      kdenlive shotcut pitivi ges1.0-tools python3-pyatspi xvfb xdotool dbus)
+      kdenlive shotcut pitivi ges1.0-tools python3-pyatspi xvfb xdotool dbus
+      librsvg2-common)
 
 missing=()
 for p in "${need[@]}"; do
