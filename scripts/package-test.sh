@@ -12,29 +12,15 @@ cd "$(dirname "$0")/.."
 ls build/packages/*.deb >/dev/null 2>&1 || bash scripts/package.sh
 command -v debootstrap >/dev/null || bash scripts/setup.sh
 
+source scripts/debian-root.sh
+
 root=$PWD/build/package-test/root
-mirror=$(awk '$1 == "URIs:" { print $2; exit }' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-mirror=${mirror:-http://deb.debian.org/debian}
-
-mounted=()
-cleanup() {
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount "${mounted[i]}" || true; done
-}
-trap cleanup EXIT
-
-rm -rf "$root"
-mkdir -p "$root"
-echo "== debootstrap bookworm from $mirror"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 ||
-  { tail -20 "$root.debootstrap.log"; exit 1; }
-[ -f /etc/apt/sources.list.d/debian.sources ] &&
-  cp /etc/apt/sources.list.d/debian.sources "$root/etc/apt/sources.list.d/" &&
-  rm -f "$root/etc/apt/sources.list"
-for fs in proc dev; do mount --bind "/$fs" "$root/$fs"; mounted+=("$root/$fs"); done
+trap debian_root_unmount EXIT
+debian_root_make "$root"
 mkdir -p "$root/tmp/packages"
 cp build/packages/*.deb "$root/tmp/packages/"
 
-in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+in_root() { debian_root_run "$root" LANG=C.UTF-8 "$@"; }
 in_root apt-get update -q >/dev/null
 # What the frei0r plug-in alone would bring, asked before anything else is
 # installed: none of MLT or GStreamer.
