@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "project_text.h"
+#include "support/melt.h"
 #include "support/process.h"
 #include "support/yuv_reference.h"
 
@@ -107,13 +108,23 @@ class NativeProjects : public testing::TestWithParam<NativeCase> {
         const std::string path = work_ + "/" + name + "-" + c.file;
         std::ofstream(path, std::ios::binary) << project;
         const std::string out = work_ + "/" + name + ".yuv";
-        run(VEILWASH_MELT,
-            {"-silent", path, "out=" + std::to_string(total - 1), "-consumer", "avformat:" + out,
-             "f=rawvideo", "vcodec=rawvideo", "pix_fmt=yuyv422", "real_time=0"});
+        const std::vector<std::string> args = {"-silent",
+                                               path,
+                                               "out=" + std::to_string(total - 1),
+                                               "-consumer",
+                                               "avformat:" + out,
+                                               "f=rawvideo",
+                                               "vcodec=rawvideo",
+                                               "pix_fmt=yuyv422",
+                                               "real_time=0"};
+        const vwtest::Outcome o = vwtest::runMelt(args, work_ + "/run");
+        log_ += vwtest::meltLog(args, o);
+        EXPECT_EQ(o.status, 0) << log_;
         return slurp(out);
     }
 
     std::string work_;
+    std::string log_;  // melt's, for a render that comes out short
 };
 
 TEST_P(NativeProjects, EveryFrameIsTheYuvFadeAtTheClipsTime) {
@@ -132,8 +143,8 @@ TEST_P(NativeProjects, EveryFrameIsTheYuvFadeAtTheClipsTime) {
     const std::string faded = render(true, total);
     if (HasFatalFailure()) return;
     const std::size_t bytes = std::size_t{kWidth} * kHeight * 2;
-    ASSERT_EQ(plain.size(), bytes * static_cast<std::size_t>(total));
-    ASSERT_EQ(faded.size(), plain.size());
+    ASSERT_EQ(plain.size(), bytes * static_cast<std::size_t>(total)) << log_;
+    ASSERT_EQ(faded.size(), plain.size()) << log_;
     const std::vector<vwtest::SampleKind> kinds = vwtest::yuyvKinds(kWidth, kHeight);
     for (int k = 0; k < total; ++k) {
         const auto* first = reinterpret_cast<const std::uint8_t*>(plain.data()) + k * bytes;

@@ -18,6 +18,7 @@
 
 #include "project_text.h"
 #include "support.h"
+#include "support/melt.h"
 #include "support/process.h"
 
 using namespace vwfrei0r;
@@ -209,14 +210,17 @@ TEST_P(EditorProjects, EveryFrameIsTheModulesAtTheEditorsTime) {
     int total = 0;
     for (const Clip& clip : c.clips) total += clip.frames;
     const std::string out = work_ + "/out.rgba";
-    run(VEILWASH_MELT,
-        {"-silent", projectPath, "out=" + std::to_string(total - 1), "-consumer", "avformat:" + out,
-         "f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgba", "real_time=0"});
-    if (HasFatalFailure()) return;
+    const std::vector<std::string> args = {
+        "-silent",         projectPath,       "out=" + std::to_string(total - 1),
+        "-consumer",       "avformat:" + out, "f=rawvideo",
+        "vcodec=rawvideo", "pix_fmt=rgba",    "real_time=0"};
+    const vwtest::Outcome o = vwtest::runMelt(args, work_ + "/run");
+    const std::string log = vwtest::meltLog(args, o);
+    ASSERT_EQ(o.status, 0) << log;
 
     const std::string frames = slurp(out);
     const std::size_t frameBytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
-    ASSERT_EQ(frames.size(), frameBytes * static_cast<std::size_t>(total));
+    ASSERT_EQ(frames.size(), frameBytes * static_cast<std::size_t>(total)) << log;
     std::size_t k = 0;
     for (const Clip& clip : c.clips) {
         for (int i = 0; i < clip.frames; ++i, ++k) {

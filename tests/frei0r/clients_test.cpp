@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support.h"
+#include "support/melt.h"
 #include "support/process.h"
 
 using namespace vwfrei0r;
@@ -172,7 +173,9 @@ class Clients : public testing::TestWithParam<ClientCase> {
         // real_time=0: no frame is dropped to keep pace.
         append(args, {"-consumer", "avformat:" + out, "f=rawvideo", "vcodec=rawvideo",
                       "pix_fmt=rgba", "real_time=0"});
-        run(VEILWASH_MELT, args);
+        const vwtest::Outcome o = vwtest::runMelt(args, work_ + "/run");
+        log_ = vwtest::meltLog(args, o);
+        ASSERT_EQ(o.status, 0) << log_;
     }
 
     void runGStreamer(const std::string& out) {
@@ -195,6 +198,7 @@ class Clients : public testing::TestWithParam<ClientCase> {
     }
 
     std::string work_;
+    std::string log_;  // melt's, for a render that comes out short
     std::vector<Image> images_;
 };
 
@@ -216,11 +220,11 @@ TEST_P(Clients, EveryFrameIsTheModulesAtTheClientsTime) {
 
     const std::string frames = slurp(out);
     const std::size_t frameBytes = static_cast<std::size_t>(c.width) * kHeight * 4;
-    ASSERT_EQ(frames.size() % frameBytes, 0u);
+    ASSERT_EQ(frames.size() % frameBytes, 0u) << log_;
     const std::size_t count = frames.size() / frameBytes;
     // melt's reader gives a NUT file one frame fewer than it holds.
     const std::size_t least = c.client == Client::Melt ? kFrames - 1 : kFrames;
-    ASSERT_GE(count, least);
+    ASSERT_GE(count, least) << log_;
     ASSERT_LE(count, std::size_t{kFrames});
     for (std::size_t k = 0; k < count; ++k) {
         const auto* first = reinterpret_cast<const std::uint8_t*>(frames.data()) + k * frameBytes;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/melt.h"
 #include "support/process.h"
 #include "support/reference.h"
 #include "support/yuv_reference.h"
@@ -241,10 +242,6 @@ std::string work(const std::string& name) {
 // MLT's modules and ours, in the one folder MLT reads.
 void useModules() { ASSERT_EQ(setenv("MLT_REPOSITORY", VEILWASH_MLT_MODULES, 1), 0); }
 
-vwtest::Outcome runMelt(const std::vector<std::string>& args, const std::string& capture) {
-    return vwtest::runProgram(VEILWASH_MELT, args, "", capture);
-}
-
 class Melt : public testing::TestWithParam<MeltCase> {
   protected:
     void SetUp() override {
@@ -302,11 +299,21 @@ class Melt : public testing::TestWithParam<MeltCase> {
         if (c.fullRange) args.push_back("color_range=pc");
         // The consumer asks for 4:2:2 unless told.
         if (c.pipeline == Pipeline::Yuv420p) args.push_back("mlt_image_format=yuv420p");
-        run(VEILWASH_MELT, args);
-        return slurp(out);
+        const vwtest::Outcome o = vwtest::runMelt(args, work_ + "/run");
+        log_ += vwtest::meltLog(args, o);
+        EXPECT_EQ(o.status, 0) << log_;
+        const std::string frames = slurp(out);
+        // What MLT 7.12's avformat consumer leaves when its thread starts
+        // before melt marks it running (support/avformat_start.c).
+        EXPECT_FALSE(o.status == 0 && frames.empty())
+            << "melt exited 0 and wrote no frame: its avformat consumer stopped before the "
+               "first\n"
+            << log_;
+        return frames;
     }
 
     std::string work_;
+    std::string log_;  // both renders', for one that comes out short
 };
 
 TEST_P(Melt, EveryFrameIsTheReferenceFadeOfTheUnfilteredFrame) {
@@ -316,12 +323,12 @@ TEST_P(Melt, EveryFrameIsTheReferenceFadeOfTheUnfilteredFrame) {
     const std::string faded = render(true);
     if (HasFatalFailure()) return;
     const std::size_t bytes = frameBytes(c.pipeline);
-    ASSERT_EQ(plain.size() % bytes, 0u);
-    ASSERT_EQ(faded.size(), plain.size());
+    ASSERT_EQ(plain.size() % bytes, 0u) << log_;
+    ASSERT_EQ(faded.size(), plain.size()) << log_;
     const std::size_t count = plain.size() / bytes;
     // melt's reader gives a NUT file one frame fewer than it holds.
     const int expected = c.trim.clipIn >= 0 ? c.trim.clipOut - c.trim.clipIn + 1 : kFrames - 1;
-    ASSERT_GE(count, static_cast<std::size_t>(expected));
+    ASSERT_GE(count, static_cast<std::size_t>(expected)) << log_;
     for (std::size_t k = 0; k < count; ++k) {
         const auto* first = reinterpret_cast<const std::uint8_t*>(plain.data()) + k * bytes;
         std::vector<std::uint8_t> want(first, first + bytes);
@@ -348,10 +355,11 @@ INSTANTIATE_TEST_SUITE_P(Service, Melt, testing::ValuesIn(kCases),
 TEST(MeltQuery, DescribesTheServiceAndEveryParameter) {
     useModules();
     const std::string folder = work("query");
-    const vwtest::Outcome listed = runMelt({"-query", "filters"}, folder + "/filters");
+    const vwtest::Outcome listed = vwtest::runMelt({"-query", "filters"}, folder + "/filters");
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_NE(listed.out.find("  - veilwash\n"), std::string::npos) << listed.out;
-    const vwtest::Outcome described = runMelt({"-query", "filter=veilwash"}, folder + "/veilwash");
+    const vwtest::Outcome described =
+        vwtest::runMelt({"-query", "filter=veilwash"}, folder + "/veilwash");
     ASSERT_EQ(described.status, 0) << described.err;
     for (const char* line : {"identifier: veilwash", "identifier: fadein", "identifier: alphafade",
                              "identifier: duration", "identifier: start", "identifier: anchor",
