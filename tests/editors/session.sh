@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A private desktop session for one editor run: Xvfb on a display that it
 # picks itself, a session bus of its own, a fresh HOME. Everything started
 # here is stopped by its pid in session_stop. Source it, then:
@@ -10,7 +11,6 @@ session_start() {
   local work=$1
   rm -rf "$work" && mkdir -p "$work/home" "$work/runtime" "$work/tmp"
   chmod 700 "$work/runtime"
-  session_work=$work
   exec {display_fd}>"$work/display"
   Xvfb -displayfd "$display_fd" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   session_pids+=($!)
@@ -21,10 +21,12 @@ session_start() {
     sleep 0.1
   done
   [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; return 1; }
-  export DISPLAY=:$(head -1 "$work/display")
+  DISPLAY=:$(head -1 "$work/display")
+  export DISPLAY
   dbus-daemon --session --fork --print-pid=3 --print-address=4 3>"$work/dbus.pid" 4>"$work/dbus.address"
-  session_pids+=($(head -1 "$work/dbus.pid"))
-  export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/dbus.address")
+  session_pids+=("$(head -1 "$work/dbus.pid")")
+  DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/dbus.address")
+  export DBUS_SESSION_BUS_ADDRESS
   export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/home/.config
   export XDG_CACHE_HOME=$work/home/.cache XDG_DATA_HOME=$work/home/.local/share
   # Kdenlive keeps /tmp/kdenlivelock while it starts; a run stopped before

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shotcut 22.12 reads filter descriptions only from share/shotcut/qml beside
 # its own program (the folder of /proc/self/exe, so a symbolic link does not
 # do). shotcut_copy DIR FILTER_DIR makes DIR/bin/shotcut, a copy of the

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The command on the README's table of hosts, in the row that links PAGE,
 # with the bars the table escapes made plain again, so that a test can run
 # it as a reader would copy it. Usage: readme_row_command README PAGE
