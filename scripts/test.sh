@@ -10,11 +10,8 @@ source scripts/wine-env.sh
 
 bash scripts/setup.sh
 
-echo "== shellcheck"
-shellcheck -S warning scripts/*.sh cmake/*.sh .ci/run
-
-echo "== clang-format"
-git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+# clang-format, shellcheck and the branch's commit subjects.
+bash scripts/check.sh --fast
 
 jobs=$(nproc)
 for preset in native win32 win64 asan tsan; do
