@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Sourced by the scripts that test on a fresh Debian 12: a minbase root made
-# by debootstrap from this machine's mirror, with the host's /proc, /dev and
-# /sys inside, and commands run in it with a clean environment:
+# by debootstrap from this machine's mirror, with the host's /proc, /dev
+# (with /dev/pts and /dev/shm) and /sys inside, and commands run in it with a clean environment:
 #   trap debian_root_unmount EXIT
 #   debian_root_make ROOT    debian_root_run ROOT [NAME=VALUE...] COMMAND...
 debian_root_mounts=()
@@ -24,7 +24,8 @@ debian_root_make() {
     cp /etc/apt/sources.list.d/debian.sources "$root/etc/apt/sources.list.d/"
     rm -f "$root/etc/apt/sources.list"
   fi
-  for fs in proc dev sys; do
+  # As on a machine: pseudo-terminals and shared memory under /dev too.
+  for fs in proc dev dev/pts dev/shm sys; do
     mount --bind "/$fs" "$root/$fs"
     debian_root_mounts+=("$root/$fs")
   done
