@@ -4,6 +4,23 @@
 # needs root; with everything present any user passes straight through.
 set -euo pipefail
 
+# Without recommendations, the programs the tests start need, on a minbase
+# Debian 12 (scripts/fresh-test.sh checks it):
+# - Kdenlive, Shotcut: kdenlive, shotcut (their dependencies bring MLT and
+#   Qt); each under Xvfb (xvfb, xauth) with a session bus (dbus).
+# - Pitivi: pitivi, and GdkPixbuf's SVG loader librsvg2-common, only a
+#   recommendation (of libgtk-3-0) but needed to load its pixmaps; its
+#   labels are read over AT-SPI (python3-pyatspi).
+# - melt: melt, libmlt-dev (the module folder and the API suites); its Qt
+#   module reads picture clips only with a display (Xvfb).
+# - ges-launch-1.0, gst-launch-1.0: ges1.0-tools, gstreamer1.0-tools,
+#   gstreamer1.0-plugins-base (rawvideoparse, videotestsrc, videoconvert)
+#   and -bad (GStreamer's frei0r wrapper).
+# - ffmpeg: ffmpeg; PyAV for docs/frei0r.md's example: python3-av.
+# - Wine: wine, wine32:i386 (the win32 suite, after dpkg --add-architecture
+#   i386), wine64 (the win64 suite).
+# - The comma-decimal locale tests build de_DE with localedef from the
+#   definitions in locales.
 need=(build-essential cmake ninja-build git pkg-config
       googletest libgtest-dev libbenchmark-dev
       g++-mingw-w64-i686-posix binutils-mingw-w64-i686
