@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the scripts that test on a fresh Debian 12: a minbase root made
 # by debootstrap from this machine's mirror, with the host's /proc, /dev
-# (with /dev/pts and /dev/shm) and /sys inside, and commands run in it with a clean environment:
+# (with /dev/pts and /dev/shm) and /sys inside, and commands run in it with
+# a clean environment:
 #   trap debian_root_unmount EXIT
 #   debian_root_make ROOT    debian_root_run ROOT [NAME=VALUE...] COMMAND...
 debian_root_mounts=()
