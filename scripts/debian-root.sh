@@ -14,7 +14,7 @@ debian_root_make() {
   mirror=${mirror:-http://deb.debian.org/debian}
   # A run killed before its trap leaves the host's /dev mounted inside:
   # removing the old root would then remove the host's devices.
-  awk -v r="$root/" 'index($2, r) == 1 { print $2 }' /proc/mounts | sort -r |
+  awk -v r="$root" '$2 == r || index($2, r "/") == 1 { print $2 }' /proc/mounts | sort -r |
     while read -r m; do umount "$m"; done
   rm -rf "$root"
   mkdir -p "$root"
@@ -25,7 +25,10 @@ debian_root_make() {
     cp /etc/apt/sources.list.d/debian.sources "$root/etc/apt/sources.list.d/"
     rm -f "$root/etc/apt/sources.list"
   fi
-  # As on a machine: pseudo-terminals and shared memory under /dev too.
+  # As on a machine: / a mount point of its own (a mount namespace can
+  # then make it private), pseudo-terminals and shared memory under /dev.
+  mount --bind "$root" "$root"
+  debian_root_mounts+=("$root")
   for fs in proc dev dev/pts dev/shm sys; do
     mount --bind "/$fs" "$root/$fs"
     debian_root_mounts+=("$root/$fs")
