@@ -29,5 +29,5 @@ echo "== bash .ci/run at $(git log -1 --format='%h %s' "$commit")"
 start=$SECONDS
 status=0
 debian_root_run "$root" sh -c 'cd /root/veilwash && bash .ci/run' || status=$?
-echo "fresh-test: bash .ci/run exited $status after $((SECONDS - start)) s"
+echo "fresh-test: bash .ci/run exited $status after $((SECONDS - start)) s, $SECONDS s in all"
 exit "$status"
