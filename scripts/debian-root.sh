@@ -15,7 +15,7 @@ debian_root_make() {
   # A run killed before its trap leaves the host's /dev mounted inside:
   # removing the old root would then remove the host's devices.
   awk -v r="$root" '$2 == r || index($2, r "/") == 1 { print $2 }' /proc/mounts | sort -r |
-    while read -r m; do umount "$m"; done
+    while read -r m; do umount "$m" || umount --lazy "$m"; done
   rm -rf "$root"
   mkdir -p "$root"
   echo "== debootstrap --variant=minbase bookworm from $mirror"
@@ -45,7 +45,8 @@ debian_root_run() {
 debian_root_unmount() {
   local i
   for ((i = ${#debian_root_mounts[@]} - 1; i >= 0; i--)); do
-    umount "${debian_root_mounts[i]}" || true
+    # A program the tests started may still be ending in there.
+    umount "${debian_root_mounts[i]}" || umount --lazy "${debian_root_mounts[i]}" || true
   done
   debian_root_mounts=()
 }
