@@ -22,10 +22,22 @@ struct Held {
     void* (*start)(void*);
     void* consumer;  // a consumer begins with its properties
     sem_t marked;
+    struct Held* next;
 };
 
 static pthread_mutex_t heldLock = PTHREAD_MUTEX_INITIALIZER;
-static struct Held* held;  // one consumer starts at a time
+static struct Held* held;  // the threads not yet let go, any number
+
+// Takes `h`, or the one held for `consumer` if `h` is null, off the list.
+static struct Held* unhold(struct Held* h, const void* consumer) {
+    pthread_mutex_lock(&heldLock);
+    struct Held** at = &held;
+    while (*at && *at != h && (h || (*at)->consumer != consumer)) at = &(*at)->next;
+    struct Held* found = *at;
+    if (found) *at = found->next;
+    pthread_mutex_unlock(&heldLock);
+    return found;
+}
 
 static create_fn realCreate;
 static set_int_fn realSetInt;
@@ -68,13 +80,12 @@ __attribute__((visibility("default"))) int pthread_create(pthread_t* thread,
     h->start = start;
     h->consumer = arg;
     pthread_mutex_lock(&heldLock);
+    h->next = held;
     held = h;
     pthread_mutex_unlock(&heldLock);
     const int rc = realCreate(thread, attr, startWhenMarked, h);
     if (rc != 0) {
-        pthread_mutex_lock(&heldLock);
-        held = NULL;
-        pthread_mutex_unlock(&heldLock);
+        unhold(h, NULL);
         sem_destroy(&h->marked);
         free(h);
     }
@@ -85,13 +96,9 @@ __attribute__((visibility("default"))) int mlt_properties_set_int(void* properti
                                                                   const char* name, int value) {
     pthread_once(&found, findReal);
     const int rc = realSetInt(properties, name, value);
-    if (strcmp(name, "running") == 0) {
-        pthread_mutex_lock(&heldLock);
-        if (held && held->consumer == properties) {
-            sem_post(&held->marked);
-            held = NULL;
-        }
-        pthread_mutex_unlock(&heldLock);
+    if (name && strcmp(name, "running") == 0) {
+        struct Held* h = unhold(NULL, properties);
+        if (h) sem_post(&h->marked);
     }
     return rc;
 }
