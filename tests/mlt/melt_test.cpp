@@ -306,8 +306,7 @@ class Melt : public testing::TestWithParam<MeltCase> {
         // What MLT 7.12's avformat consumer leaves when its thread starts
         // before melt marks it running (support/avformat_start.c).
         EXPECT_FALSE(o.status == 0 && frames.empty())
-            << "melt exited 0 and wrote no frame: its avformat consumer stopped before the "
-               "first\n"
+            << "melt exited 0 and wrote no frame: its avformat consumer ended at once\n"
             << log_;
         return frames;
     }
