@@ -2,6 +2,10 @@
 // them, other runs at the same time.
 #include "render_tool.h"
 
+#if defined(_WIN32)
+#  include <windows.h>
+#endif
+
 namespace {
 
 using namespace rendertest;
@@ -149,10 +153,42 @@ TEST_F(Outputs, ConcurrentRunsEachPlaceWholeFiles) {
         names.insert(frameName(i));
     }
     EXPECT_EQ(frameFiles("shared"), names) << "no temporary file left";
-    for (const auto& e : fs::directory_iterator(dir_)) {
-        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    for (const std::string& name : listing()) {
+        EXPECT_NE(name[0], '.') << name;
     }
 }
+
+#if defined(_WIN32)
+// Names as Windows compares them: a sheet named like an earlier frame but
+// for a trailing dot is that file, and stays; an output that another
+// program (a viewer) holds open fails the run before anything is placed.
+TEST_F(Outputs, WindowsNamesAndOpenFiles) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    expectDone(run({at("in.png"), "--frames", at("w"), "--duration", "0.3", "--fps", "10"}));
+    expectDone(run({at("in.png"), "--frames", at("w"), "--duration", "0.1", "--fps", "10",
+                    "--sheet", pathIn("w", frameName(3) + ".")}));
+    EXPECT_EQ(frameFiles("w"), (std::set<std::string>{frameName(0), frameName(1), frameName(3)}));
+    expectDone(run({at("in.png"), "--duration", "0.1", "--fps", "10", "--sheet", at("s.png")}));
+    EXPECT_EQ(readFile(at("w/" + frameName(3))), readFile(at("s.png")));
+
+    earlierRun();
+    const auto before = contents();
+    const HANDLE viewer =
+        CreateFileW(fs::absolute(dir_ / "frames" / frameName(1)).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+    const vwtest::Outcome o =
+        run({at("in.png"), "--sheet", at("sheet.png"), "--frames", at("frames"), "--duration",
+             "0.1", "--fps", "10", "--fade", "out"});
+    CloseHandle(viewer);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find("cannot write " + pathIn("frames", frameName(1)) +
+                         ": another program has it open"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(contents(), before);
+}
+#endif
 
 // The longest name the system allows is a legal output name; so are names
 // in any script.

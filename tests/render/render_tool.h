@@ -199,11 +199,23 @@ class RenderTool : public ::testing::Test {
 
     Image load(const std::string& name) { return vwrender::readPicture(at(name)); }
 
+    // On Windows, where runs take turns through a lock file in each folder
+    // they write, which stays.
+    static bool isTurnsLock(const fs::path& path) {
+#if defined(_WIN32)
+        return path.filename() == ".veilwash-lock";
+#else
+        static_cast<void>(path);
+        return false;
+#endif
+    }
+
     // Every file and folder below the test's folder, relative to it, with
     // its kind; links, even a loop of them, are not followed.
     std::map<std::string, fs::file_type> kinds(const fs::path& folder = {}) const {
         std::map<std::string, fs::file_type> out;
         for (const auto& e : fs::directory_iterator(folder.empty() ? dir_ : folder)) {
+            if (isTurnsLock(e.path())) continue;
             const fs::file_type type = e.symlink_status().type();
             out[e.path().lexically_relative(dir_).generic_string()] = type;
             if (type == fs::file_type::directory) out.merge(kinds(e.path()));
@@ -220,7 +232,7 @@ class RenderTool : public ::testing::Test {
     std::set<std::string> frameFiles(const std::string& folder) const {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_ / folder)) {
-            names.insert(e.path().filename().string());
+            if (!isTurnsLock(e.path())) names.insert(e.path().filename().string());
         }
         return names;
     }

@@ -44,7 +44,8 @@ int fsync(int fd) { return _commit(fd); }
 bool isRegular(const sys::Node& n) { return n.exists && !n.link && n.kind == nullptr; }
 
 // Removes a run's own folder `name` in `parent` and what it holds; the
-// reason if something stays.
+// reason if something it held stays. The folder itself may stay empty
+// while a sweeping run looks into it, and that run or the next removes it.
 std::string clear(sys::Folder& parent, const std::string& name, std::unique_ptr<sys::Folder> own) {
     std::string why;
     try {
@@ -55,7 +56,27 @@ std::string clear(sys::Folder& parent, const std::string& name, std::unique_ptr<
         return e.what();
     }
     own.reset();  // the lock goes with it
-    return why.empty() ? parent.remove(name, true) : why;
+    parent.remove(name, true);
+    return why;
+}
+
+// Another run's folder whose lock is free is a dead run's; an empty one is
+// being made or removed, and its run makes another. One that goes away
+// meanwhile is left.
+void sweep(sys::Folder& f, const std::string& name) {
+    try {
+        const sys::Node n = f.node(name);
+        if (!n.exists || n.link || n.kind == nullptr || std::strcmp(n.kind, "a folder") != 0)
+            return;
+        auto dead = sys::Folder::inside(f, name);
+        if (dead && dead->lockFile(kLockName, false)) {
+            clear(f, name, std::move(dead));
+        } else if (dead && dead->list().empty()) {
+            dead.reset();
+            f.remove(name, true);  // only while it is empty
+        }
+    } catch (const Failure&) {
+    }
 }
 
 }  // namespace
@@ -307,15 +328,10 @@ void StagedFiles::prepare() {
                 clear(f, name, std::move(own));
             }
         }
-        // Another run's folder whose lock is free is a dead run's.
         for (const std::string& name : f.list()) {
-            if (name.compare(0, sizeof kOwnHead - 1, kOwnHead) != 0 || name == p.ownName) continue;
-            const sys::Node n = f.node(name);
-            auto dead =
-                n.exists && !n.link && n.kind != nullptr && std::strcmp(n.kind, "a folder") == 0
-                    ? sys::Folder::inside(f, name)
-                    : nullptr;
-            if (dead && dead->lockFile(kLockName, false)) clear(f, name, std::move(dead));
+            if (name.compare(0, sizeof kOwnHead - 1, kOwnHead) == 0 && name != p.ownName) {
+                sweep(f, name);
+            }
         }
     }
 }

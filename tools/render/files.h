@@ -73,7 +73,8 @@ class Folder {
     // a stop signal ends the wait.
     void lock();
     // An exclusive lock on file `name` here (made if `make`), held until
-    // the object goes; false if the file is missing or the lock is taken.
+    // the object goes; false if the file (or, making it, this folder) is
+    // missing or the lock is taken.
     bool lockFile(const std::string& name, bool make);
     // A new folder that only this user may enter; false if `name` exists.
     bool makePrivate(const std::string& name, const std::string& shown);

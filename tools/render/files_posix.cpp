@@ -142,7 +142,7 @@ bool Folder::lockFile(const std::string& name, bool make) {
     const int fd =
         openat(static_cast<int>(handle_), name.c_str(),
                O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (make ? O_CREAT : 0), 0600);
-    if (fd < 0 && make) fail("cannot lock " + path_, errno);
+    if (fd < 0 && make && errno != ENOENT) fail("cannot lock " + path_, errno);
     if (fd < 0) return false;
     struct flock whole {};
     whole.l_type = F_WRLCK;

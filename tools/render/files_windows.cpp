@@ -31,12 +31,15 @@ std::wstring at(const std::string& folder, const std::string& name) {
     return osPath(folder) / osPath(name);
 }
 
-// Held without FILE_SHARE_DELETE, a folder cannot be renamed or replaced
-// by a link while the run lasts; its path then keeps naming it.
+// Held without FILE_SHARE_DELETE, an output folder cannot be renamed or
+// replaced by a link while the run lasts; its path then keeps naming it.
+// A run's own folder is shared so: a run that looks into it to sweep it
+// never keeps its run from removing it.
 HANDLE openFolder(const std::wstring& path, DWORD flags, BY_HANDLE_FILE_INFORMATION& info) {
-    const HANDLE h =
-        CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE |
+                        (flags & FILE_FLAG_OPEN_REPARSE_POINT ? FILE_SHARE_DELETE : 0);
+    const HANDLE h = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, share, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
     if (h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info)) return h;
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     return INVALID_HANDLE_VALUE;
@@ -161,7 +164,11 @@ bool Folder::lockFile(const std::string& name, bool make) {
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  make ? OPEN_ALWAYS : OPEN_EXISTING,
                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE && make) fail("cannot lock " + path_, GetLastError());
+    const DWORD code = GetLastError();
+    if (h == INVALID_HANDLE_VALUE && make && code != ERROR_FILE_NOT_FOUND &&
+        code != ERROR_PATH_NOT_FOUND) {
+        fail("cannot lock " + path_, code);
+    }
     if (h == INVALID_HANDLE_VALUE) return false;
     OVERLAPPED from{};
     if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &from)) {
