@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "errors.h"
 #include "files.h"
@@ -179,14 +180,31 @@ bool Folder::lockFile(const std::string& name, bool make) {
     return true;
 }
 
-// Its one entry lets the owner do anything, and no one else anything;
-// files made in it inherit that until they are placed.
+// Its one entry lets this user do anything, and no one else anything;
+// files made in it inherit that until they are placed. (Named by the
+// user's SID: Wine gives OWNER RIGHTS no Unix mode bits.)
 bool Folder::makePrivate(const std::string& name, const std::string& shown) {
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;OW)",
-                                                              SDDL_REVISION_1, &sd, nullptr)) {
-        fail(shown, GetLastError());
+    HANDLE token = nullptr;
+    DWORD size = 0;
+    std::vector<unsigned char> user;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        user.resize(size);
+        if (!GetTokenInformation(token, TokenUser, user.data(), size, &size)) user.clear();
+        CloseHandle(token);
     }
+    wchar_t* sid = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (user.empty() ||
+        !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid) ||
+        !ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            (L"D:P(A;OICI;FA;;;" + std::wstring(sid) + L")").c_str(), SDDL_REVISION_1, &sd,
+            nullptr)) {
+        const DWORD code = GetLastError();
+        LocalFree(sid);
+        fail(shown, code);
+    }
+    LocalFree(sid);
     SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
     const bool made = CreateDirectoryW(at(path_, name).c_str(), &sa) != 0;
     const DWORD code = GetLastError();
