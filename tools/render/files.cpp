@@ -50,7 +50,8 @@ std::string clear(sys::Folder& parent, const std::string& name, std::unique_ptr<
     std::string why;
     try {
         for (const std::string& n : own->list()) {
-            if (why.empty()) why = own->remove(n);
+            const std::string w = own->remove(n);
+            if (why.empty()) why = w;
         }
     } catch (const Failure& e) {
         return e.what();
@@ -65,10 +66,7 @@ std::string clear(sys::Folder& parent, const std::string& name, std::unique_ptr<
 // meanwhile is left.
 void sweep(sys::Folder& f, const std::string& name) {
     try {
-        const sys::Node n = f.node(name);
-        if (!n.exists || n.link || n.kind == nullptr || std::strcmp(n.kind, "a folder") != 0)
-            return;
-        auto dead = sys::Folder::inside(f, name);
+        auto dead = sys::Folder::inside(f, name);  // a folder, not a link
         if (dead && dead->lockFile(kLockName, false)) {
             clear(f, name, std::move(dead));
         } else if (dead && dead->list().empty()) {
