@@ -46,7 +46,7 @@ std::string reason(int error);
 struct Node {
     bool exists = false;
     bool link = false;
-    bool loop = false;           // a link that leads round to itself
+    bool loop = false;           // a link in a loop of links
     const char* kind = nullptr;  // "a folder", "a FIFO", ...; none: a regular file
     bool readOnly = false;       // for this process, as for cp without -f
     FileId id;
@@ -77,10 +77,11 @@ class Folder {
     // missing or the lock is taken.
     bool lockFile(const std::string& name, bool make);
     // A new folder that only this user may enter; false if `name` exists.
+    // A failure is `shown` and the reason.
     bool makePrivate(const std::string& name, const std::string& shown);
     // A new file, never through a link, with the mode, ACL and (where
-    // permitted) owner of regular file `like` in `final` if there is one;
-    // -1 if `name` exists.
+    // permitted) owner of regular file `like` in `final` if there is one,
+    // else the mode a new file there gets; -1 if `name` exists.
     int create(const std::string& name, const Folder& final, const std::string& like,
                const std::string& shown);
     // Fails, naming `shown`, if `name` here could not be replaced now (on
@@ -102,7 +103,8 @@ class Folder {
     std::intptr_t handle_ = -1, lock_ = -1;
 };
 
-// A name as the file system compares it: case folded on Windows.
+// A name as the file system compares it: on Windows case folded, and
+// without the dots and spaces that end it.
 std::string nameKey(const std::string& name);
 
 }  // namespace sys
