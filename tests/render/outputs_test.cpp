@@ -569,25 +569,38 @@ TEST_F(Outputs, FailingRunsLeaveTheNewFolderToGoodOnes) {
 
 // Runs into one folder take turns only to place their outputs: with its
 // temporaries written, a run waits for the lock another holds on a folder
-// (here the test), and places none of its outputs, in any folder, meanwhile.
+// (here the test), and places none of its outputs, in any folder,
+// meanwhile. The lock is flock on the folder, or, once a Windows run has
+// made it, the record lock on its lock file, which Wine's LockFileEx takes.
 TEST_F(Outputs, LockedFolderWaitsToPlace) {
-    save(patterned(4, 4), Format::Png, "in.png");
-    fs::create_directory(dir_ / "frames");
-    const int held = open(at("frames").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    vwtest::Child tool(toolPath(),
-                       {at("in.png"), "--sheet", at("sheet.png"), "--frames", at("frames"),
-                        "--duration", "0.1", "--fps", "10"},
-                       setup());
-    ASSERT_TRUE(temporaryAppears("frames"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(fs::exists(at("sheet.png")));
-    EXPECT_FALSE(fs::exists(at("frames/" + frameName(0))));
-    close(held);
-    expectDone(tool.wait());
-    EXPECT_EQ(listing(),
-              (std::set<std::string>{"in.png", "sheet.png", "frames", "frames/" + frameName(0),
-                                     "frames/" + frameName(1)}));
+    for (const bool windows : {false, true}) {
+        SetUp();
+        save(patterned(4, 4), Format::Png, "in.png");
+        fs::create_directory(dir_ / "frames");
+        int held = open(at("frames").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+        if (windows) {
+            close(held);
+            held = open(at("frames/.veilwash-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            struct flock whole {};
+            whole.l_type = F_WRLCK;
+            ASSERT_EQ(fcntl(held, F_OFD_SETLK, &whole), 0);
+        }
+        vwtest::Child tool(toolPath(),
+                           {at("in.png"), "--sheet", at("sheet.png"), "--frames", at("frames"),
+                            "--duration", "0.1", "--fps", "10"},
+                           setup());
+        ASSERT_TRUE(temporaryAppears("frames"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(fs::exists(at("sheet.png"))) << windows;
+        EXPECT_FALSE(fs::exists(at("frames/" + frameName(0)))) << windows;
+        close(held);
+        expectDone(tool.wait());
+        std::set<std::string> names = {"in.png", "sheet.png", "frames", "frames/" + frameName(0),
+                                       "frames/" + frameName(1)};
+        if (windows) names.insert("frames/.veilwash-lock");
+        EXPECT_EQ(listing(), names);
+    }
 }
 
 // Two runs through a pipe into one folder: the first writes its frames into

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Runs into one folder at once from two Wine prefixes (two wineservers, as
-# two sessions or machines would be), and native runs beside Wine ones when
-# a native build is there. Runs from both prefixes take turns: each exits 0
-# and the folder holds one run's whole set of frames. Native and Wine runs
-# take turns only among their own kind, but none sweeps another's own
-# folder while it lives: each exits 0, and no own folder is left.
+# two sessions or machines would be), then native runs beside Wine ones
+# when a native build is there. Every run exits 0, no run's own folder is
+# left, and the folder holds one run's whole set of frames: the runs took
+# turns, and none swept another's own folder while it lived.
 # Usage: wine_prefixes.sh SOURCE_DIR TOOL_FOLDER WORK  (WINEPREFIX set, as
 # wine_prepare sets it; exit 77 if not)
 set -euo pipefail
@@ -50,27 +49,36 @@ finish() {
   return "$failed"
 }
 
+# Then folder $1 holds one run's whole set of frames.
+one_set() {
+  local w r n f
+  w=$(width "$1/frame-0000.png")
+  r=$((w - 40))
+  n=$(find "$1" -name 'frame-*.png' | wc -l)
+  [ "$n" = "$(length "$r")" ] || { echo "run $r wrote $(length "$r") frames; $1 holds $n"; exit 1; }
+  for f in "$1"/frame-*.png; do
+    [ "$(width "$f")" = "$w" ] || { echo "$f is not run $r's"; exit 1; }
+  done
+  echo "$1 holds run $r's $n frames"
+}
+
 pids=()
 for ((r = 0; r < runs; r++)); do
   start shared "$([ $((r % 3)) = 0 ] && echo "$first" || echo "$second")" "$r"
 done
 finish shared
-w=$(width shared/frame-0000.png)
-r=$((w - 40))
-n=$(find shared -name 'frame-*.png' | wc -l)
-[ "$n" = "$(length "$r")" ] || { echo "run $r wrote $(length "$r") frames; the folder holds $n"; exit 1; }
-for f in shared/frame-*.png; do
-  [ "$(width "$f")" = "$w" ] || { echo "$f is not run $r's"; exit 1; }
-done
-echo "two Wine prefixes: $runs runs took turns; the folder holds run $r's $n frames"
+one_set shared
 
 native=$src/build/native/bin/veilwash-render
 if [ ! -x "$native" ]; then
   echo "no native build at $native: native runs left out"
   exit 0
 fi
+# Native runs take turns with Windows ones once one of those has made its
+# lock file there.
+start mixed "$first" 0 && finish mixed
 for ((r = 0; r < runs; r++)); do
   start mixed "$([ $((r % 2)) = 0 ] && echo native || echo "$first")" "$r"
 done
 finish mixed
-echo "native beside Wine: $runs runs, none swept another's own folder"
+one_set mixed

@@ -352,9 +352,18 @@ void StagedFiles::write(std::size_t output, const std::vector<std::uint8_t>& byt
 void StagedFiles::commit() {
     prepare();
     checkStop();
-    // In the order of their identities in every run: two runs never wait
-    // for each other's second folder.
-    for (auto& entry : places_) entry.second.folder->lock();
+    // All or none: a run never holds one folder while it waits for another,
+    // so runs that order them differently (native and under Wine) never
+    // wait for each other for ever.
+    for (auto held = places_.begin(); held != places_.end();) {
+        if (held->second.folder->tryLock()) {
+            ++held;
+            continue;
+        }
+        for (auto it = places_.begin(); it != held; ++it) it->second.folder->unlock();
+        held = places_.begin();
+        waitFor(-1, 20);
+    }
     checkStop();
     // From here on the run completes: a stop signal is noted and left.
     // Every name is checked before any is placed, and the earlier frames

@@ -69,9 +69,10 @@ class Folder {
     FileId id() const { return id_; }
     Node node(const std::string& name) const;
     std::vector<std::string> list() const;
-    // Turns with other runs into this folder, held until the object goes;
-    // a stop signal ends the wait.
-    void lock();
+    // Turns with other runs into this folder: false if another run has
+    // it; held until unlock() or until the object goes.
+    bool tryLock();
+    void unlock();
     // An exclusive lock on file `name` here (made if `make`), held until
     // the object goes; false if the file (or, making it, this folder) is
     // missing or the lock is taken.

@@ -11,7 +11,6 @@
 
 #include "errors.h"
 #include "files.h"
-#include "signals.h"
 
 namespace vwrender {
 namespace sys {
@@ -37,6 +36,15 @@ mode_t newFileMode(int fd) {
     const bool extended = acl != nullptr && acl_equiv_mode(acl, nullptr) != 0;
     if (acl != nullptr) acl_free(acl);
     return extended ? 0666 : 0666 & ~mask;
+}
+
+// A record lock of the open file, as Wine's LockFileEx takes one: a run
+// under Wine and a native run see each other's.
+bool recordLock(int fd) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    return fcntl(fd, F_OFD_SETLK, &whole) == 0;
 }
 
 }  // namespace
@@ -128,26 +136,38 @@ std::vector<std::string> Folder::list() const {
     return names;
 }
 
-void Folder::lock() {
-    while (flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) != 0) {
+// flock on the folder, which anyone who may list it can take; and where a
+// run under Windows or Wine has made its lock file, the record lock it
+// takes there too, so that native runs and those take turns as well.
+bool Folder::tryLock() {
+    const int dir = static_cast<int>(handle_);
+    if (flock(dir, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) fail("cannot lock " + path_, errno);
-        waitFor(-1, 20);
+        return false;
     }
-    checkStop();
+    const int fd = openat(dir, ".veilwash-lock", O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && !recordLock(fd)) {
+        close(fd);
+        flock(dir, LOCK_UN);
+        return false;
+    }
+    lock_ = fd;
+    return true;
 }
 
-// A record lock of the open file, as Wine's LockFileEx takes one: a run
-// under Wine and a native run see each other's.
+void Folder::unlock() {
+    flock(static_cast<int>(handle_), LOCK_UN);
+    if (lock_ >= 0) close(static_cast<int>(lock_));
+    lock_ = -1;
+}
+
 bool Folder::lockFile(const std::string& name, bool make) {
     const int fd =
         openat(static_cast<int>(handle_), name.c_str(),
                O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (make ? O_CREAT : 0), 0600);
     if (fd < 0 && make && errno != ENOENT) fail("cannot lock " + path_, errno);
     if (fd < 0) return false;
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    if (fcntl(fd, F_OFD_SETLK, &whole) != 0) return close(fd), false;
+    if (!recordLock(fd)) return close(fd), false;
     lock_ = fd;
     return true;
 }

@@ -12,7 +12,6 @@
 
 #include "errors.h"
 #include "files.h"
-#include "signals.h"
 #include "windows_text.h"
 
 namespace vwrender {
@@ -155,9 +154,11 @@ std::vector<std::string> Folder::list() const {
 
 // A lock file, not a named object: runs in other sessions, other Wine
 // prefixes or on other machines take turns too.
-void Folder::lock() {
-    while (!lockFile(".veilwash-lock", true)) waitFor(-1, 20);
-    checkStop();
+bool Folder::tryLock() { return lockFile(".veilwash-lock", true); }
+
+void Folder::unlock() {
+    if (lock_ != -1) CloseHandle(reinterpret_cast<HANDLE>(lock_));
+    lock_ = -1;
 }
 
 bool Folder::lockFile(const std::string& name, bool make) {
