@@ -171,22 +171,30 @@ TEST_F(Outputs, WindowsNamesAndOpenFiles) {
     expectDone(run({at("in.png"), "--duration", "0.1", "--fps", "10", "--sheet", at("s.png")}));
     EXPECT_EQ(readFile(at("w/" + frameName(3))), readFile(at("s.png")));
 
+    // A frame to replace, or an earlier one to remove, held open: the
+    // run fails with nothing changed.
     earlierRun();
     const auto before = contents();
-    const HANDLE viewer =
-        CreateFileW(fs::absolute(dir_ / "frames" / frameName(1)).c_str(), GENERIC_READ,
-                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
-    const vwtest::Outcome o =
-        run({at("in.png"), "--sheet", at("sheet.png"), "--frames", at("frames"), "--duration",
-             "0.1", "--fps", "10", "--fade", "out"});
-    CloseHandle(viewer);
-    EXPECT_EQ(o.status, 1) << o.err;
-    EXPECT_NE(o.err.find("cannot write " + pathIn("frames", frameName(1)) +
-                         ": another program has it open"),
-              std::string::npos)
-        << o.err;
-    EXPECT_EQ(contents(), before);
+    const struct {
+        const char* duration;
+        std::string message;
+    } viewed[] = {
+        {"0.1", "cannot write " + pathIn("frames", frameName(1)) + ": another program has it open"},
+        {"0.05", "cannot remove " + pathIn("frames", frameName(1)) + ": "},
+    };
+    for (const auto& c : viewed) {
+        const HANDLE viewer =
+            CreateFileW(fs::absolute(dir_ / "frames" / frameName(1)).c_str(), GENERIC_READ,
+                        FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+        const vwtest::Outcome o =
+            run({at("in.png"), "--sheet", at("sheet.png"), "--frames", at("frames"), "--duration",
+                 c.duration, "--fps", "10", "--fade", "out"});
+        CloseHandle(viewer);
+        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_EQ(contents(), before);
+    }
 }
 #endif
 
