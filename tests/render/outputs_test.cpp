@@ -553,6 +553,25 @@ TEST_F(Outputs, ReplacedFilesKeepTheirAcl) {
     EXPECT_EQ(now.st_mode & 07777, old.st_mode & 07777);
 }
 
+// A new file gets what a file made in its folder gets: the folder's
+// default ACL, though it was written in the run's own folder.
+TEST_F(Outputs, NewFilesTakeTheFoldersDefaultAcl) {
+    save(patterned(4, 4), Format::Png, "in.png");
+    fs::create_directory(dir_ / "d");
+    if (std::system(
+            ("setfacl -d -m u:nobody:rw-,g::r--,o::--- " + at("d") + " 2>/dev/null").c_str()) !=
+        0) {
+        GTEST_SKIP() << "setfacl or ACLs are not available here";
+    }
+    writeFile(at("d/made.png"), "", 0);
+    expectDone(run({at("in.png"), "--sheet", at("d/sheet.png")}));
+    const auto acl = [&](const std::string& name) {
+        return vwtest::runProgram("/usr/bin/getfacl", {"-c", at(name)}, "", (io_ / "acl").string())
+            .out;
+    };
+    EXPECT_EQ(acl("d/sheet.png"), acl("d/made.png"));
+}
+
 // Runs that fail after their frames folder is created, alongside runs that
 // succeed into the same new folder: the good runs all succeed, and the
 // folder holds one whole set.

@@ -1,4 +1,3 @@
-#include <acl/libacl.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/acl.h>
@@ -22,20 +21,6 @@ namespace {
 
 FileId idFrom(const struct stat& st) {
     return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-// What a new file gets: 0666 less the umask, or with the folder's default
-// ACL (which the new file then holds), 0666.
-mode_t newFileMode(int fd) {
-    static const mode_t mask = [] {
-        const mode_t m = umask(0);
-        umask(m);
-        return m;
-    }();
-    const acl_t acl = acl_get_fd(fd);
-    const bool extended = acl != nullptr && acl_equiv_mode(acl, nullptr) != 0;
-    if (acl != nullptr) acl_free(acl);
-    return extended ? 0666 : 0666 & ~mask;
 }
 
 // A record lock of the open file, as Wine's LockFileEx takes one: a run
@@ -180,14 +165,15 @@ bool Folder::makePrivate(const std::string& name, const std::string& shown) {
 
 int Folder::create(const std::string& name, const Folder& final, const std::string& like,
                    const std::string& shown) {
+    // Made in a run's own folder, which passes on the default ACL of the
+    // folder it lies in: a new file gets what it would get there.
     const int fd = openat(static_cast<int>(handle_), name.c_str(),
-                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) fail("cannot write " + shown, errno);
-    if (fd < 0) return fd;
     const int dir = static_cast<int>(final.handle_);
     struct stat st {};
-    if (fstatat(dir, like.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
-        if (fchmod(fd, newFileMode(fd)) != 0) close(fd), fail("cannot write " + shown, errno);
+    if (fd < 0 || fstatat(dir, like.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
         return fd;
     }
     // Only root may give a file away: others keep it as their own. The
