@@ -98,12 +98,22 @@ int getImage(mlt_frame frame, std::uint8_t** image, mlt_image_format* format, in
     settings.threads = mlt_properties_get_int(properties, "threads");
     // Factor 1 keeps every byte: the frame goes on as it came.
     const bool keeps = settings.factor == 1.0;
-    if (!keeps && !isNative(*format, *width, *height)) {
+    if (!keeps && !isNative(*format)) {
         *format = mlt_image_yuv422;  // what MLT's own filters fall back on
     }
-    const int error = mlt_frame_get_image(frame, image, format, width, height, 1);
+    int error = mlt_frame_get_image(frame, image, format, width, height, 1);
     if (error != 0 || keeps) {
         return error;
+    }
+    // Without a converter (no consumer, no loader), MLT hands back the
+    // producer's format whatever was asked; asked again, it converts the
+    // image it has where it can.
+    if (!isNative(*format)) {
+        *format = mlt_image_yuv422;
+        error = mlt_frame_get_image(frame, image, format, width, height, 1);
+        if (error != 0) {
+            return error;
+        }
     }
     settings.fullRange = mlt_properties_get_int(MLT_FRAME_PROPERTIES(frame), "full_range") != 0;
     if (!fadeFrame(frame, *image, *format, *width, *height, settings)) {

@@ -51,16 +51,13 @@ std::uint8_t* alphaPlane(mlt_frame frame, int width, int height) {
 
 }  // namespace
 
-bool isNative(mlt_image_format format, int width, int height) {
+bool isNative(mlt_image_format format) {
     switch (format) {
     case mlt_image_rgb:
     case mlt_image_rgba:
     case mlt_image_yuv422:
-        return true;
     case mlt_image_yuv420p:
-        // MLT sizes a 4:2:0 frame as w * h * 3 / 2 bytes, which holds the
-        // chroma planes of even sizes only.
-        return width % 2 == 0 && height % 2 == 0;
+        return true;
     default:
         return false;
     }
@@ -68,7 +65,7 @@ bool isNative(mlt_image_format format, int width, int height) {
 
 bool fadeFrame(mlt_frame frame, std::uint8_t* image, mlt_image_format format, int width, int height,
                const FrameFadeSettings& settings) {
-    if (image == nullptr || width <= 0 || height <= 0 || !isNative(format, width, height)) {
+    if (image == nullptr || width <= 0 || height <= 0 || !isNative(format)) {
         return false;
     }
     const veilwash::DefaultFloatingPoint mode;  // for the plans; the slices only look them up
@@ -101,11 +98,19 @@ bool fadeFrame(mlt_frame frame, std::uint8_t* image, mlt_image_format format, in
             settings.fullRange ? veilwash::YuvRange::Full : veilwash::YuvRange::Limited,
             settings.alphaOnly, level);
         if (colour) {
-            std::uint8_t* u = image + w * h;
-            std::uint8_t* v = u + (w / 2) * (h / 2);
             addPlane(job, image, w, veilwash::kLumaPlane, h);
-            addPlane(job, u, w / 2, veilwash::kChromaPlane, h / 2);
-            addPlane(job, v, w / 2, veilwash::kChromaPlane, h / 2);
+            // MLT's frame is w * h * 3 / 2 bytes, and every byte past the
+            // luma plane is a chroma sample wherever U and V lie: MLT's
+            // planes of (w / 2) x (h / 2) one after the other, or for odd
+            // sizes as a producer places them. So all of them are faded,
+            // as rows of w / 2 and a short last one.
+            const std::int64_t chroma = w * h / 2;
+            const std::int64_t row = w >= 2 ? w / 2 : 1;
+            std::uint8_t* first = image + w * h;
+            addPlane(job, first, row, veilwash::kChromaPlane, chroma / row);
+            if (chroma % row != 0) {
+                addPlane(job, first + chroma / row * row, chroma % row, veilwash::kChromaPlane, 1);
+            }
         }
         break;
     }

@@ -124,7 +124,7 @@ void setFade(mlt_filter filter, const ClipCase& c) {
     mlt_properties_set_int(p, "threads", 1);
 }
 
-// Five blank frames, then frames `in` to `out` of `producer`.
+// `blank` blank frames, then frames `in` to `out` of `producer`.
 mlt_playlist playlistOf(mlt_producer producer, int blank, int in, int out) {
     mlt_playlist playlist = mlt_playlist_new(vwtest::mltProfile());
     if (blank > 0) mlt_playlist_blank(playlist, blank - 1);
