@@ -177,7 +177,10 @@ void beforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
     const double factor = veilwash::heldFadeFactorNs(
         sign > 0 ? streamTime : guint64{0}, settings.start, settings.duration, settings.fadeIn);
     vw->fade = {factor, settings.alpha, vw->simd};
-    vw->threads = settings.threads == 0 ? g_get_num_processors() : settings.threads;
+    // Never more threads than processors, whatever is asked.
+    const guint processors = g_get_num_processors();
+    vw->threads =
+        settings.threads == 0 || settings.threads > processors ? processors : settings.threads;
     if (vw->format != nullptr) {
         // Factor 1 keeps every byte, in both cores.
         const bool keeps = vw->fade.factor == 1.0 || (vw->fade.alpha && !vw->format->hasAlpha);
@@ -294,8 +297,9 @@ static void veilwash_fade_class_init(VeilwashFadeClass* klass) {
     g_object_class_install_property(
         object, kPropThreads,
         g_param_spec_uint("n-threads", "Threads",
-                          "Maximum number of threads to use (0: one for each processor)", 0,
-                          G_MAXUINT, 1,
+                          "Maximum number of threads to use, at most one for each processor "
+                          "(0: one for each processor)",
+                          0, G_MAXUINT, 1,
                           static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
                                                    GST_PARAM_MUTABLE_PLAYING)));
 

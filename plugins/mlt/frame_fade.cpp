@@ -127,8 +127,11 @@ bool fadeFrame(mlt_frame frame, std::uint8_t* image, mlt_image_format format, in
     if (job.mostRows <= 0) {
         return true;
     }
-    const int most = mlt_slices_count_normal();
-    int threads = settings.threads < 0 ? 0 : settings.threads;
+    // MLT's own threads, one for each processor unless MLT was told
+    // otherwise, and never more slices than rows.
+    int most = mlt_slices_count_normal();
+    if (most > job.mostRows) most = job.mostRows;
+    int threads = settings.threads <= 0 ? most : settings.threads;
     if (threads > most) threads = most;
     if (threads == 1) {
         renderSlice(0, 0, 1, &job);

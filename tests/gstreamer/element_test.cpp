@@ -1,13 +1,15 @@
 // veilwashfade with buffers that GStreamer's own tests do not make: video
-// metas that claim more than the buffer holds, buffers the test still holds
-// (alone and through a tee), and frames sliced over the element's threads,
-// each against one thread, byte for byte.
+// metas that claim more than the buffer holds or whose planes overlap,
+// buffers the test still holds (alone and through a tee), and frames sliced
+// over the element's threads, each against one thread, byte for byte, with
+// no more threads than processors.
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <random>
 #include <string>
@@ -413,6 +415,50 @@ TEST(GstSlicesPool, ManyFramesAndAChangedCountKeepTheBytes) {
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(bytesOf(out), fadedWith(c, "1", in, pts)) << "frame " << k;
         gst_buffer_unref(out);
+    }
+}
+
+// The threads of this process, the element's pool among them.
+int processThreads() {
+    int threads = 0;
+    for ([[maybe_unused]] const auto& task :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++threads;
+    }
+    return threads;
+}
+
+// However many threads are asked for, the pool has one for each processor
+// at most, the streaming thread among them; the property keeps what was
+// asked.
+TEST(GstSlicesBounded, AHugeCountMakesNoMoreThreadsThanProcessors) {
+    const SliceCase c = {"Rgba", GST_VIDEO_FORMAT_RGBA, 67, 45, false};
+    const GstVideoInfo info = videoInfo(c.format, c.width, c.height);
+    const std::vector<std::uint8_t> in = randomBytes(GST_VIDEO_INFO_SIZE(&info), 3);
+    const GstClockTime pts = 123456789;
+    const std::vector<std::uint8_t> one = fadedWith(c, "1", in, pts);
+    Harness h(info, "n-threads=1 duration=1000000007");
+    const auto push = [&] {
+        GstBuffer* buffer = gst_buffer_new_memdup(in.data(), in.size());
+        GST_BUFFER_PTS(buffer) = pts;
+        GstBuffer* out = h.push(buffer);
+        std::vector<std::uint8_t> bytes;
+        if (out != nullptr) {
+            bytes = bytesOf(out);
+            gst_buffer_unref(out);
+        }
+        return bytes;
+    };
+    ASSERT_EQ(push(), one);
+    const int before = processThreads();
+    for (guint asked : {4000u, G_MAXUINT}) {
+        g_object_set(h.element(), "n-threads", asked, nullptr);
+        EXPECT_EQ(push(), one) << asked << " threads";
+        EXPECT_LE(processThreads() - before, static_cast<int>(g_get_num_processors()) - 1)
+            << asked << " threads";
+        guint kept = 0;
+        g_object_get(h.element(), "n-threads", &kept, nullptr);
+        EXPECT_EQ(kept, asked);
     }
 }
 
