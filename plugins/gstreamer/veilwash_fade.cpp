@@ -217,9 +217,10 @@ GstFlowReturn transformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
         if (!vw->warned) {
             vw->warned = true;
             GST_ELEMENT_WARNING(vw, STREAM, FORMAT, (nullptr),
-                                ("dropping buffers whose video planes lie outside their memory"));
+                                ("dropping buffers whose video planes lie outside their memory "
+                                 "or overlap"));
         }
-        GST_DEBUG_OBJECT(vw, "dropped a buffer whose planes lie outside its memory");
+        GST_DEBUG_OBJECT(vw, "dropped a buffer whose planes lie outside its memory or overlap");
         return GST_BASE_TRANSFORM_FLOW_DROPPED;
     }
     vwgst::SlicePool* threads = pool(vw);

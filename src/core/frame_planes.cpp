@@ -29,6 +29,29 @@ Rows rowsOf(const PlaneRows& p) {
     return r;
 }
 
+// Whether a row of `a` overlaps a row of `b`, each plane's rows apart. For
+// each row of the plane with fewer, only the first row of the other that
+// ends after it starts can reach it; its successors start later still.
+bool overlap(const Rows& a, const Rows& b) {
+    if (a.low >= b.end() || b.low >= a.end()) {
+        return false;
+    }
+    const Rows& few = a.count <= b.count ? a : b;
+    const Rows& many = a.count <= b.count ? b : a;
+    for (std::uint64_t i = 0; i < few.count; ++i) {
+        const std::uint64_t start = few.low + i * few.step;
+        std::uint64_t j = 0;
+        if (start >= many.low + many.bytes) {
+            if (many.step == 0) continue;
+            j = (start - many.low - many.bytes) / many.step + 1;
+        }
+        if (j < many.count && many.low + j * many.step < start + few.bytes) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void FramePlanes::add(const PlaneRows& plane) {
@@ -44,6 +67,9 @@ bool rowsApart(const FramePlanes& frame) {
         if (p.rows <= 0 || p.rowBytes <= 0) continue;  // no bytes
         rows[n] = rowsOf(p);
         if (rows[n].count > 1 && rows[n].step < rows[n].bytes) return false;
+        for (int k = 0; k < n; ++k) {
+            if (overlap(rows[k], rows[n])) return false;
+        }
         ++n;
     }
     return true;

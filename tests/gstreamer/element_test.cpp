@@ -93,6 +93,29 @@ const ExtentCase kExtentCases[] = {
      1536,
      {{0, 64}, {64, -32}, {1280, 32}},
      false},
+    // Planes that share bytes: two slices would write them at once.
+    {"I420UPlaneInsideTheYPlane",
+     GST_VIDEO_FORMAT_I420,
+     64,
+     16,
+     1536,
+     {{0, 64}, {512, 32}, {1280, 32}},
+     false},
+    {"I420VPlaneOnTheUPlane",
+     GST_VIDEO_FORMAT_I420,
+     64,
+     16,
+     1536,
+     {{0, 64}, {1024, 32}, {1024, 32}},
+     false},
+    // U's rows in the padding of Y's, but V's first row runs into Y's second.
+    {"I420ChromaRowsBetweenLumaRowsOneOverlapping",
+     GST_VIDEO_FORMAT_I420,
+     64,
+     16,
+     2048,
+     {{0, 128}, {64, 256}, {100, 256}},
+     false},
     // What fits is faded, upward rows and padded strides alike.
     {"RgbaUpwardFromTheLastRow", GST_VIDEO_FORMAT_RGBA, 64, 16, 4096, {{15 * 256, -256}}, true},
     {"RgbaPaddedRowsExactly", GST_VIDEO_FORMAT_RGBA, 64, 16, 15 * 300 + 256, {{0, 300}}, true},
@@ -102,6 +125,14 @@ const ExtentCase kExtentCases[] = {
      16,
      80 * 16 + 48 * 8 * 2,
      {{0, 80}, {80 * 16 + 48 * 7, -48}, {80 * 16 + 48 * 8, 48}},
+     true},
+    // Rows of three planes interleaved, none sharing a byte.
+    {"I420ChromaRowsBetweenLumaRows",
+     GST_VIDEO_FORMAT_I420,
+     64,
+     16,
+     2048,
+     {{0, 128}, {64, 256}, {96, 256}},
      true},
 };
 
@@ -130,9 +161,11 @@ std::vector<std::uint8_t> expectedExtent(const ExtentCase& c, std::vector<std::u
 
 class Extents : public testing::TestWithParam<ExtentCase> {};
 
+// Sliced over 8 threads, so that ThreadSanitizer sees two slices that
+// write one byte.
 TEST_P(Extents, APlaneOutsideItsMemoryDropsTheBufferUntouched) {
     const ExtentCase& c = GetParam();
-    Harness h(videoInfo(c.format, c.width, c.height), "duration=1000000000");
+    Harness h(videoInfo(c.format, c.width, c.height), "duration=1000000000 n-threads=8");
     const GstVideoInfo info = videoInfo(c.format, c.width, c.height);
     gsize offsets[GST_VIDEO_MAX_PLANES] = {};
     gint strides[GST_VIDEO_MAX_PLANES] = {};
