@@ -22,6 +22,7 @@ int renderSlice(int, int index, int jobs, void* cookie) {
     return 0;
 }
 
+// A plane of `rows` rows of `stride` bytes each, one after the other.
 void addPlane(veilwash::FramePlanes& job, std::uint8_t* data, std::int64_t stride,
               SampleOrder order, std::int64_t rows) {
     job.add({data, static_cast<std::ptrdiff_t>(stride), static_cast<std::int32_t>(stride),
