@@ -340,7 +340,14 @@ class Melt : public testing::TestWithParam<MeltCase> {
         // The consumer asks for 4:2:2 unless told.
         if (c.pipeline == Pipeline::Yuv420p) args.push_back("mlt_image_format=yuv420p");
         run(VEILWASH_MELT, args);
-        return slurp(out);
+        std::string frames = slurp(out);
+        // MLT 7.12's avformat consumer marks itself running only after it
+        // starts its thread, which now and then finds it stopped and ends:
+        // melt then exits 0 having written nothing, with or without the
+        // filter (1 of 30 such renders side by side). Said here, so that
+        // the failure names its cause.
+        EXPECT_FALSE(frames.empty()) << "melt wrote no frame (MLT's avformat consumer race)";
+        return frames;
     }
 
     std::string work_;
