@@ -47,6 +47,9 @@ struct MeltCase {
     bool fullRange;
     Trim trim;
     bool endAnchor = false;  // the fade placed from the filter's out point
+    // A project file whose producer, trimmed to the clip, carries the
+    // filter: the filter's in and out are then the clip's own frames.
+    bool project = false;
 };
 
 void PrintTo(const MeltCase& c, std::ostream* os) { *os << c.name; }
@@ -118,6 +121,18 @@ const MeltCase kCases[] = {
      0,
      false,
      {5, 44, 4, 23},
+     true},
+    // Black on the trimmed producer's last frame, 25 frames after its first.
+    {"Yuv422ProjectTrimmedProducerEndAnchor",
+     Pipeline::Yuv422,
+     {"fadein=0", "anchor=end", "duration=12", "threads=0"},
+     false,
+     false,
+     12,
+     0,
+     false,
+     {5, 30, 0, 25},
+     true,
      true},
     {"RgbaFadeIn",
      Pipeline::Rgba,
@@ -274,17 +289,39 @@ class Melt : public testing::TestWithParam<MeltCase> {
         ASSERT_EQ(o.status, 0) << program << ":\n" << o.out << o.err;
     }
 
+    // The case's project file: the clip's producer trimmed to its in and
+    // out, carrying the filter where `filtered`.
+    std::string project(bool filtered) {
+        const MeltCase& c = GetParam();
+        const std::string path = work_ + (filtered ? "/faded.mlt" : "/plain.mlt");
+        std::ofstream xml(path);
+        xml << "<mlt>\n  <producer id=\"clip\" in=\"" << c.trim.clipIn << "\" out=\""
+            << c.trim.clipOut << "\">\n    <property name=\"resource\">" << work_
+            << "/in.nut</property>\n";
+        if (filtered) {
+            xml << "    <filter>\n      <property name=\"mlt_service\">veilwash</property>\n";
+            for (const std::string& p : c.properties) {
+                const std::size_t is = p.find('=');
+                xml << "      <property name=\"" << p.substr(0, is) << "\">" << p.substr(is + 1)
+                    << "</property>\n";
+            }
+            xml << "    </filter>\n";
+        }
+        xml << "  </producer>\n</mlt>\n";
+        return path;
+    }
+
     // The clip through melt into raw frames, with the filter or without.
     std::string render(bool filtered) {
         const MeltCase& c = GetParam();
         const std::string out = work_ + (filtered ? "/faded.raw" : "/plain.raw");
         std::vector<std::string> args = {"-silent", "-profile", work_ + "/profile",
-                                         work_ + "/in.nut"};
-        if (c.trim.clipIn >= 0) {
+                                         c.project ? project(filtered) : work_ + "/in.nut"};
+        if (!c.project && c.trim.clipIn >= 0) {
             args.push_back("in=" + std::to_string(c.trim.clipIn));
             args.push_back("out=" + std::to_string(c.trim.clipOut));
         }
-        if (filtered) {
+        if (filtered && !c.project) {
             args.push_back("-filter");
             args.push_back("veilwash");
             args.insert(args.end(), c.properties.begin(), c.properties.end());
