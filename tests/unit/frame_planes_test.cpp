@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ const ApartCase kCases[] = {
     {"InterleavedLastRowsMeet", {{0, 128, 64, 16}, {1984 - 7 * 256, 256, 32, 8}}, true},
     {"EmptyPlaneOverAnother", {{0, 64, 64, 16}, {0, 64, 0, 16}}, true},
 };
+
+// By name: printed as bytes, the case would show its padding and pointers.
+void PrintTo(const ApartCase& c, std::ostream* os) { *os << c.name; }
 
 class RowsApart : public testing::TestWithParam<ApartCase> {};
 
