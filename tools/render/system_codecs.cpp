@@ -89,6 +89,48 @@ void pngError(png_structp png, png_const_charp message) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
+// libpng's writer into memory; nothing is thrown through it.
+struct PngWriter {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::vector<std::uint8_t> bytes;
+    bool full = false;  // out of memory
+    char message[256] = {};
+    ~PngWriter() { png_destroy_write_struct(&png, &info); }
+};
+
+void pngWrite(png_structp png, png_bytep data, size_t size) {
+    auto& w = *static_cast<PngWriter*>(png_get_io_ptr(png));
+    try {
+        w.bytes.insert(w.bytes.end(), data, data + size);
+    } catch (...) {
+        w.full = true;
+    }
+    if (w.full) png_error(png, "out of memory");
+}
+
+void pngWriteError(png_structp png, png_const_charp message) {
+    auto& w = *static_cast<PngWriter*>(png_get_error_ptr(png));
+    std::snprintf(w.message, sizeof w.message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+// Deflated once, into a buffer that grows (libpng's simplified writer
+// deflates a frame twice, the first time to learn its size), as the same
+// file as that writer's, sRGB chunk included. False if libpng failed.
+bool writePng(PngWriter& w, const FrameView& frame) {
+    if (setjmp(png_jmpbuf(w.png)) != 0) return false;
+    png_set_write_fn(w.png, &w, pngWrite, nullptr);
+    png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(frame.width),
+                 static_cast<png_uint_32>(frame.height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_sRGB(w.png, w.info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_write_info(w.png, w.info);
+    for (std::int32_t r = 0; r < frame.height; ++r) png_write_row(w.png, frame.row(r));
+    png_write_end(w.png, w.info);
+    return true;
+}
+
 struct PngReader {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -351,22 +393,16 @@ Image decodeJpeg(PictureSource& source, const ReadLimits& limits) {
 }
 
 std::vector<std::uint8_t> encodePng(const FrameView& frame) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(frame.width);
-    image.height = static_cast<png_uint_32>(frame.height);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, frame.data, frame.stride, nullptr)) {
-        throw Failure(std::string("cannot encode a PNG: ") + image.message);
+    PngWriter w;
+    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, pngWriteError, pngWarning);
+    if (w.png == nullptr || (w.info = png_create_info_struct(w.png)) == nullptr) {
+        throw std::bad_alloc();
     }
-    std::vector<std::uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, frame.data, frame.stride,
-                                   nullptr)) {
-        throw Failure(std::string("cannot encode a PNG: ") + image.message);
+    if (!writePng(w, frame)) {
+        if (w.full) throw std::bad_alloc();
+        throw Failure(std::string("cannot encode a PNG: ") + w.message);
     }
-    bytes.resize(size);
-    return bytes;
+    return std::move(w.bytes);
 }
 
 }  // namespace vwrender
