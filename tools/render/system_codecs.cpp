@@ -235,17 +235,19 @@ void readInterlaced(PngReader& r, Feed& feed, Image& image, const std::string& n
     const png_uint_32 height = png_get_image_height(r.png, r.info);
     const auto w = static_cast<std::int32_t>(width), h = static_cast<std::int32_t>(height);
     std::vector<std::uint8_t> early;
+    // libpng fills a whole row's width, whatever the pass's.
+    std::vector<std::uint8_t> scratch(std::size_t{width} * 4);
     for (int pass = 0; pass < 6; ++pass) {
         const std::size_t rowBytes = std::size_t{PNG_PASS_COLS(width, pass)} * 4;
         for (png_uint_32 y = 0; rowBytes > 0 && y < PNG_PASS_ROWS(height, pass); ++y) {
+            guarded(png_jmpbuf(r.png), feed, [&] { png_read_row(r.png, scratch.data(), nullptr); });
+            feed.allowAll(width, height);
             try {
-                early.resize(early.size() + rowBytes);
+                early.insert(early.end(), scratch.begin(),
+                             scratch.begin() + static_cast<std::ptrdiff_t>(rowBytes));
             } catch (const std::bad_alloc&) {
                 outOfMemory(name, w, h);
             }
-            png_bytep row = early.data() + early.size() - rowBytes;
-            guarded(png_jmpbuf(r.png), feed, [&] { png_read_row(r.png, row, nullptr); });
-            feed.allowAll(width, height);
         }
     }
     image = startImage(w, h, name);
