@@ -149,6 +149,29 @@ TEST_F(Outputs, FileSizeLimitIsAFailure) {
 }
 #endif
 
+// --help and --version with standard output closed fail with a message,
+// not exit 0 having written nothing.
+TEST_F(Outputs, HelpIntoAClosedStreamFails) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {toolPath(), "--help"},
+        {toolPath(), "--version"},
+#if !defined(_WIN32)
+        {VEILWASH_TESTCARD_TOOL, "--help"},
+#endif
+    };
+    for (const auto& [program, option] : cases) {
+        vwtest::ChildSetup s = setup();
+        s.noOutput = true;
+        vwtest::Child tool(program, {option}, s);
+        const vwtest::Outcome o = tool.wait();
+        EXPECT_EQ(o.status, 1) << program << " " << option;
+        EXPECT_NE(
+            o.err.find(": cannot write the " + option.substr(2) + ": standard output is closed\n"),
+            std::string::npos)
+            << o.err;
+    }
+}
+
 // An encoder that quits early: the frames meet a closed pipe.
 TEST_F(Outputs, RawIntoAClosedPipeFails) {
     save(patterned(64, 64), Format::Png, "in.png");
