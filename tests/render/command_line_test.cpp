@@ -84,6 +84,20 @@ TEST_F(RenderTool, HelpListsEveryOptionWithItsDefault) {
 #endif
 }
 
+#if !defined(_WIN32)
+// The default module lies in the tool's own folder, whose name may hold
+// anything: --help shows it escaped, as messages show names.
+TEST_F(RenderTool, HelpShowsTheToolsFolderEscaped) {
+    const fs::path folder = fs::absolute(dir_ / "tools\n\\n\x1b[7m");
+    fs::create_directory(folder);
+    fs::copy_file(toolPath(), folder / "veilwash-render");
+    const vwtest::Outcome o = vwtest::runProgram((folder / "veilwash-render").string(), {"--help"},
+                                                 "", (io_ / "help").string());
+    expectDone(o);
+    EXPECT_NE(o.out.find("tools\\n\\\\n\\x1b[7m/libveilwash.so"), std::string::npos) << o.out;
+}
+#endif
+
 TEST_F(RenderTool, VersionIsTheProjects) {
     const vwtest::Outcome o = run({"--version"});
     expectDone(o);

@@ -363,6 +363,13 @@ const ErrorCase kErrors[] = {
      1,
      "no\\u009bwhere/\\u202es.png: its folder"},
     {"NameNotUtf8", {"@in.png", "--sheet", "@no\xffwhere/s.png"}, "", 1, "no\\xffwhere/s.png"},
+    // A backslash in a name shows doubled: this name and the one with a line
+    // end above print differently.
+    {"NameWithABackslash",
+     {"@in.png", "--sheet", "@no\\nwhere/s.png"},
+     "",
+     1,
+     "no\\\\nwhere/s.png: its folder"},
 #endif
     {"SheetNamesAFolder",
      {"@in.png", "--sheet", "@nd/"},

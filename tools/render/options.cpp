@@ -272,7 +272,8 @@ std::string helpText(const std::string& defaultModule) {
         std::string help = e.help;
         if (std::string(e.name) == "--module") {
             help += "\n(default: " +
-                    (defaultModule.empty() ? "none: the tool's folder is unknown" : defaultModule) +
+                    (defaultModule.empty() ? "none: the tool's folder is unknown"
+                                           : printable(defaultModule)) +
                     ")";
         }
         for (std::size_t at = 0, end = 0; at <= help.size(); at = end + 1) {
