@@ -224,6 +224,12 @@ const ErrorCase kErrors[] = {
      "",
      2,
      "more than 1000000 frames"},
+    // A sheet alone renders only its own frames, of a clip of at most 10^12.
+    {"SheetAloneClipTooLong",
+     {"@in.png", "--sheet", "@s.png", "--duration", "1e11", "--fps", "100"},
+     "",
+     2,
+     "at --fps 100 gives more than 1000000000000 frames"},
     // Failures: 1.
     {"InputMissing", {"@missing.png", "--raw"}, "", 1, "cannot open @missing.png"},
     {"InputNotAPicture", {"@notes.txt", "--raw"}, "", 1, "@notes.txt: not a PNG or JPEG image"},
