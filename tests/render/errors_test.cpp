@@ -38,6 +38,7 @@ class Errors : public RenderTool, public ::testing::WithParamInterface<ErrorCase
         writeFile(at("huge.png"), pngHeader(100000, 100000));
         writeFile(at("large.png"), pngHeader(30000, 30000));
         writeFile(at("huffman.jpg"), jpegWithHuffmanCounts(255));
+        writeFile(at("arithmetic.jpg"), arithmeticJpeg());
         const Bytes jpeg = vwrender::encodePicture(vwrender::view(patterned(16, 16)), Format::Jpeg);
         writeFile(at("cut.jpg"), Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2));
         writeFile(at("short.rgba"), Bytes(12, 1));
@@ -102,6 +103,12 @@ class Errors : public RenderTool, public ::testing::WithParamInterface<ErrorCase
         b.insert(b.end(), 16, 0);  // the first symbols; the rest is missing
         b.insert(b.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0, 0, 0xFF, 0xD9});
         return b;
+    }
+
+    // The markers of an 8x8 grey JPEG whose scans are arithmetic-coded (SOF9).
+    static Bytes arithmeticJpeg() {
+        return {0xFF, 0xD8, 0xFF, 0xC9, 0, 11, 8, 0, 8,  0, 8, 1, 1, 0x11, 0,
+                0xFF, 0xDA, 0,    8,    1, 1,  0, 0, 63, 0, 0, 0, 0, 0xFF, 0xD9};
     }
 
     std::string resolve(const std::string& arg) const {
@@ -424,6 +431,13 @@ const ErrorCase kErrors[] = {
      2,
      "--sheet @new/FRAME-0001.png is one of the frames this run writes",
      "new"},
+    // stb reads no arithmetic coding, which libjpeg-turbo reads elsewhere.
+    {"ArithmeticJpeg",
+     {"@arithmetic.jpg", "--raw"},
+     "",
+     1,
+     "cannot decode @arithmetic.jpg: an arithmetic-coded JPEG, which the Windows build does not "
+     "read"},
     {"ModuleForAnotherMachine",
      {"@in.png", "--raw", "--module", "@other.dll"},
      "",
