@@ -48,9 +48,9 @@ class PictureSource {
 
   private:
     Input* in_ = nullptr;
-    // From memory, or the input's first bytes, then what has arrived of it:
-    // a decoder's small reads (a PNG chunk's 12-byte frame) take no call
-    // to the system each.
+    // From memory, or the input's first bytes, then blocks of what has
+    // arrived of it: a decoder's small whole reads (a PNG chunk's 12-byte
+    // frame) take no call to the system each.
     std::vector<std::uint8_t> head_;
     std::size_t headAt_ = 0;
     std::string name_;

@@ -72,19 +72,19 @@ Image decode(PictureSource& source, const ReadLimits& limits) {
 std::size_t PictureSource::read(std::uint8_t* to, std::size_t size, bool whole) {
     constexpr std::size_t kBlock = 65536;
     std::size_t done = 0;
-    while (done < size) {
+    while (true) {
         const std::size_t n = std::min(size - done, head_.size() - headAt_);
         std::copy_n(head_.begin() + static_cast<std::ptrdiff_t>(headAt_), n, to + done);
         headAt_ += n;
         done += n;
-        if (done == size || (done > 0 && !whole) || in_ == nullptr) break;
-        if (size - done >= kBlock) return done + in_->read(to + done, size - done, whole);
+        if (done == size || in_ == nullptr || (done > 0 && !whole)) return done;
+        // What has arrived is what one read gives, as before the block.
+        if (!whole || size - done >= kBlock) return done + in_->read(to + done, size - done, whole);
         head_.resize(kBlock);
         head_.resize(in_->read(head_.data(), kBlock, false));
         headAt_ = 0;
-        if (head_.empty()) break;
+        if (head_.empty()) return done;
     }
-    return done;
 }
 
 const std::vector<std::uint8_t>& PictureSource::peek(std::size_t size) {
