@@ -164,9 +164,9 @@ TEST_F(Outputs, HelpIntoAClosedStreamFails) {
         s.noOutput = true;
         vwtest::Child tool(program, {option}, s);
         const vwtest::Outcome o = tool.wait();
-        EXPECT_EQ(o.status, 1) << program << " " << option;
+        EXPECT_EQ(o.status, 1) << program << " " << option << ": " << o.err;
         EXPECT_NE(
-            o.err.find(": cannot write the " + option.substr(2) + ": standard output is closed\n"),
+            o.err.find(": cannot write the " + option.substr(2) + ": standard output is closed"),
             std::string::npos)
             << o.err;
     }

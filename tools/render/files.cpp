@@ -124,7 +124,12 @@ int openStandardStreams() {
 #else
         const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
 #endif
-        if (null != fd && (null < 0 || dup2(null, fd) != fd)) std::_Exit(1);
+#if defined(_WIN32)
+        const bool moved = null >= 0 && _dup2(null, fd) == 0;  // 0, not the descriptor
+#else
+        const bool moved = null >= 0 && dup2(null, fd) == fd;
+#endif
+        if (null != fd && !moved) std::_Exit(1);
         if (null != fd) close(null);
         closed |= 1 << fd;
     }
