@@ -235,6 +235,10 @@ void readInterlaced(PngReader& r, Feed& feed, Image& image, const std::string& n
     const png_uint_32 height = png_get_image_height(r.png, r.info);
     const auto w = static_cast<std::int32_t>(width), h = static_cast<std::int32_t>(height);
     std::vector<std::uint8_t> early;
+    std::size_t earlyBytes = 0;
+    for (int pass = 0; pass < 6; ++pass) {
+        earlyBytes += std::size_t{PNG_PASS_COLS(width, pass)} * PNG_PASS_ROWS(height, pass) * 4;
+    }
     // libpng fills a whole row's width, whatever the pass's.
     std::vector<std::uint8_t> scratch(std::size_t{width} * 4);
     for (int pass = 0; pass < 6; ++pass) {
@@ -243,6 +247,7 @@ void readInterlaced(PngReader& r, Feed& feed, Image& image, const std::string& n
             guarded(png_jmpbuf(r.png), feed, [&] { png_read_row(r.png, scratch.data(), nullptr); });
             feed.allowAll(width, height);
             try {
+                if (early.empty()) early.reserve(earlyBytes);  // once a row has come
                 early.insert(early.end(), scratch.begin(),
                              scratch.begin() + static_cast<std::ptrdiff_t>(rowBytes));
             } catch (const std::bad_alloc&) {
