@@ -41,19 +41,26 @@ Bytes withOrientation(const Bytes& jpeg, std::uint8_t orientation) {
     return out;
 }
 
-// A PNG written by libpng itself, every one of its `height` rows `row`.
+// A PNG written by libpng itself, its `height` rows taken in turn from
+// `rows` (one row for all, or every row), interlaced or not.
 void writePng(const std::string& path, std::uint32_t width, std::uint32_t height, int depth,
-              int colorType, const Bytes& row) {
+              int colorType, const Bytes& rows, int interlace = PNG_INTERLACE_NONE) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
     png_init_io(png, f);
-    png_set_IHDR(png, info, width, height, depth, colorType, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, width, height, depth, colorType, interlace,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, row.data());
+    const int passes = png_set_interlace_handling(png);
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (std::uint32_t y = 0; y < height; ++y) {
+            png_write_row(png, rows.data() + y * rowBytes % rows.size());
+        }
+    }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
@@ -148,24 +155,8 @@ TEST_F(RenderTool, InterlacedPngIsReadAsItsRows) {
     for (const auto& [width, height] : std::vector<std::pair<int, int>>{
              {1, 1}, {1, 9}, {9, 1}, {2, 3}, {5, 5}, {13, 17}, {33, 64}, {300, 7}}) {
         const Image image = patterned(width, height, static_cast<std::uint32_t>(width * height));
-        const std::string path = at("interlaced.png");
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
-        png_init_io(png, f);
-        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        std::vector<png_bytep> rows;
-        for (int y = 0; y < height; ++y) {
-            rows.push_back(const_cast<png_bytep>(image.rgba.data()) + y * image.stride());
-        }
-        png_write_image(png, rows.data());
-        png_write_end(png, nullptr);
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
+        writePng(at("interlaced.png"), width, height, 8, PNG_COLOR_TYPE_RGBA, image.rgba,
+                 PNG_INTERLACE_ADAM7);
         const Image read = load("interlaced.png");
         EXPECT_EQ(std::make_pair(read.width, read.height), std::make_pair(width, height));
         EXPECT_EQ(read.rgba, image.rgba) << width << "x" << height;
