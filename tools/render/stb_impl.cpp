@@ -64,6 +64,9 @@ int replayRead(void* user, char* data, int size) {
         const auto allowed = static_cast<std::size_t>(std::min<std::uint64_t>(more, r.budget));
         n += allowed;
         r.budget -= allowed;
+        // Past the budget the stream has ended for stb too: some of its
+        // loops look for a marker until the end, whatever a read returns.
+        r.ended = r.ended || r.budget == 0;
     }
     r.overran = r.overran || (n == 0 && size > 0);
     return static_cast<int>(n);
