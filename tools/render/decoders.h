@@ -49,8 +49,8 @@ class PictureSource {
   private:
     Input* in_ = nullptr;
     // From memory, or the input's first bytes, then blocks of what has
-    // arrived of it: a decoder's small whole reads (a PNG chunk's 12-byte
-    // frame) take no call to the system each.
+    // arrived of it: a decoder's small reads (a PNG chunk's 12-byte frame,
+    // stb's 128-byte refills) take no call to the system each.
     std::vector<std::uint8_t> head_;
     std::size_t headAt_ = 0;
     std::string name_;

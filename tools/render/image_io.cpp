@@ -78,8 +78,7 @@ std::size_t PictureSource::read(std::uint8_t* to, std::size_t size, bool whole) 
         headAt_ += n;
         done += n;
         if (done == size || in_ == nullptr || (done > 0 && !whole)) return done;
-        // What has arrived is what one read gives, as before the block.
-        if (!whole || size - done >= kBlock) return done + in_->read(to + done, size - done, whole);
+        if (size - done >= kBlock) return done + in_->read(to + done, size - done, whole);
         head_.resize(kBlock);
         head_.resize(in_->read(head_.data(), kBlock, false));
         headAt_ = 0;

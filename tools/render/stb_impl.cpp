@@ -41,10 +41,17 @@ struct Replay {
     bool overran = false;                   // the decoder asked for bytes past the end
     std::uint64_t budget = kMetadataBytes;  // what may still be read
     std::exception_ptr thrown;
+    // Where stb refills its own buffer, which a call's first read fills:
+    // those reads take what has arrived, every other one (a PNG chunk's
+    // data) needs all it asks for.
+    const char* refills = nullptr;
+    bool calling = false;  // the next read is a call's first
 };
 
 int replayRead(void* user, char* data, int size) {
     auto& r = *static_cast<Replay*>(user);
+    if (r.calling) r.refills = data;
+    r.calling = false;
     auto* to = reinterpret_cast<std::uint8_t*>(data);
     std::size_t n = std::min(static_cast<std::size_t>(size), r.kept.size() - r.at);
     std::copy_n(r.kept.begin() + static_cast<std::ptrdiff_t>(r.at), n, to);
@@ -52,7 +59,7 @@ int replayRead(void* user, char* data, int size) {
     if (n < static_cast<std::size_t>(size) && !r.ended && !r.thrown) {
         std::size_t more = 0;
         try {
-            more = r.source->read(to + n, static_cast<std::size_t>(size) - n, false);
+            more = r.source->read(to + n, static_cast<std::size_t>(size) - n, data != r.refills);
         } catch (...) {
             r.thrown = std::current_exception();
         }
@@ -146,15 +153,18 @@ Image decodeStb(PictureSource& source, const ReadLimits& limits) {
     const char* refusal = have(r, 2) && r.kept[0] == 0xFF ? jpegRefusal(r) : nullptr;
     if (refusal != nullptr) refuse(r, source.name(), refusal);
     int w = 0, h = 0, channels = 0;
+    r.calling = true;
     const bool known = stbi_info_from_callbacks(&kReplay, &r, &w, &h, &channels) != 0;
     r.at = 0;
     if (!known) refuse(r, source.name(), "its header is damaged");
     checkPixels(w, h, source.name(), limits.maxPixels);
     r.budget = pictureBytes(w, h);
+    r.calling = true;
     const bool deep = stbi_is_16_bit_from_callbacks(&kReplay, &r) != 0;
     r.at = 0;
     r.keeping = false;
     r.overran = false;
+    r.calling = true;
     void* decoded =
         deep ? static_cast<void*>(stbi_load_16_from_callbacks(&kReplay, &r, &w, &h, &channels, 4))
              : static_cast<void*>(stbi_load_from_callbacks(&kReplay, &r, &w, &h, &channels, 4));
