@@ -277,7 +277,27 @@ TEST_F(RenderTool, SheetOfALargeJpegDecodesItScaledDown) {
 }
 #endif
 
-#if !defined(_WIN32)
+// A picture through a pipe arrives in pieces, which no decoder may take
+// for its end: the same as from its file.
+TEST_F(Outputs, PicturesFromAPipeReadAsFromTheirFile) {
+    const Image input = patterned(256, 256, 9);
+    for (const Format format : {Format::Png, Format::Jpeg}) {
+        const Bytes bytes = vwrender::encodePicture(vwrender::view(input), format);
+        writeFile(at("in"), bytes);
+        const vwtest::Outcome direct = run({at("in"), "--time", "9", "--raw"});
+        vwtest::Child tool(toolPath(), {"-", "--time", "9", "--raw"}, setup(true));
+        for (std::size_t at = 0; at < bytes.size(); at += 1000) {
+            tool.feed(Bytes(
+                bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), at + 1000))));
+        }
+        const vwtest::Outcome piped = tool.wait();
+        expectDone(piped);
+        EXPECT_EQ(piped.out.size(), input.rgba.size());
+        EXPECT_TRUE(piped.out == direct.out) << "the same frame";
+    }
+}
+
 // `times` copies of `bytes`.
 Bytes repeated(const Bytes& bytes, std::size_t times) {
     Bytes out;
@@ -321,10 +341,16 @@ TEST_F(Outputs, EndlessInputIsReadOnlyAsFarAsItsDecoderNeeds) {
     const Bytes tall = vwrender::encodePicture(vwrender::view(patterned(4, 64)), Format::Jpeg);
     const Bytes jpegWithoutEnd(tall.begin(), tall.end() - 2);
     const Bytes fill(1 << 20, 0xFF);
+#if defined(VEILWASH_RENDER_SYSTEM_CODECS)
     const char* const noRow =
         "cannot decode standard input: its first row of pixels is not complete after 64 MiB";
     const char* const tooMuch =
         "cannot decode standard input: it holds more than 64 MiB besides its pixels";
+#else
+    // stb decodes a picture in one call: it has no first row to wait for.
+    const char* const noRow = "cannot decode standard input: it holds more than its pixels need";
+    const char* const tooMuch = noRow;
+#endif
     const struct {
         Bytes head, filler;
         int status;
@@ -357,6 +383,5 @@ TEST_F(Outputs, EndlessInputIsReadOnlyAsFarAsItsDecoderNeeds) {
         }
     }
 }
-#endif
 
 }  // namespace
