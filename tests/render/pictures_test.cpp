@@ -309,7 +309,7 @@ Bytes repeated(const Bytes& bytes, std::size_t times) {
 // PNG or JPEG up to its end marker, or to where its structure breaks, or
 // to the most a picture may hold before its first row and besides its
 // pixels. One that reads on regardless gets its input closed after 256 MiB
-// and fails on the message.
+// and fails on the message; one that spins is stopped by a CPU-time limit.
 TEST_F(Outputs, EndlessInputIsReadOnlyAsFarAsItsDecoderNeeds) {
     const Image input = patterned(4, 3);
     const Bytes png = vwrender::encodePicture(vwrender::view(input), Format::Png);
@@ -367,7 +367,14 @@ TEST_F(Outputs, EndlessInputIsReadOnlyAsFarAsItsDecoderNeeds) {
                  {png, zeros, 0, "", 16},
                  {jpeg, zeros, 0, "", 16}};
     for (const auto& c : cases) {
+#if defined(_WIN32)
         vwtest::Child tool(toolPath(), {"-", "--time", "9", "--raw"}, setup(true));
+#else
+        // A tool that spins instead of reading is killed by its CPU limit.
+        vwtest::Child tool("/usr/bin/prlimit",
+                           {"--cpu=30", "--", toolPath(), "-", "--time", "9", "--raw"},
+                           setup(true));
+#endif
         tool.feed(c.head);
         std::size_t fed = 0;
         for (; fed < (std::size_t{256} << 20); fed += c.filler.size()) {
