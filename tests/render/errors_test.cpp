@@ -431,13 +431,6 @@ const ErrorCase kErrors[] = {
      2,
      "--sheet @new/FRAME-0001.png is one of the frames this run writes",
      "new"},
-    // stb reads no arithmetic coding, which libjpeg-turbo reads elsewhere.
-    {"ArithmeticJpeg",
-     {"@arithmetic.jpg", "--raw"},
-     "",
-     1,
-     "cannot decode @arithmetic.jpg: an arithmetic-coded JPEG, which the Windows build does not "
-     "read"},
     {"ModuleForAnotherMachine",
      {"@in.png", "--raw", "--module", "@other.dll"},
      "",
@@ -446,6 +439,13 @@ const ErrorCase kErrors[] = {
                           "program is 32-bit x86"
                         : "cannot load module @other.dll: a DLL for 32-bit x86, and this "
                           "program is 64-bit x86-64"},
+    // stb reads no arithmetic coding, which libjpeg-turbo reads elsewhere.
+    {"ArithmeticJpeg",
+     {"@arithmetic.jpg", "--raw"},
+     "",
+     1,
+     "cannot decode @arithmetic.jpg: an arithmetic-coded JPEG, which the Windows build does not "
+     "read"},
 #endif
 };
 
