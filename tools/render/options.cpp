@@ -139,7 +139,8 @@ const std::vector<Entry>& table() {
          "fade in (from black or transparent) or out (default: in)"},
         {"--alpha", nullptr, nullptr, &O::alpha, "fade the alpha byte instead of the colour bytes"},
         {"--duration", nullptr, "SECONDS", &O::duration,
-         "length of the fade (default: " + n(D::kDuration) + ")"},
+         "length of the fade (default: " + n(D::kDuration) + "); the clip has at most\n" +
+             i(D::kMaxFrames) + " frames, " + i(D::kMaxSheetClip) + " for a sheet alone"},
         {"--fps", nullptr, "N", &O::fps,
          "frames per second; frame i lies at i / N seconds, and\nthe clip runs from 0 to the "
          "duration (default: " +
