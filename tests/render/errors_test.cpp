@@ -51,6 +51,9 @@ class Errors : public RenderTool, public ::testing::WithParamInterface<ErrorCase
         fs::create_directory(dir_ / "fifo-frames");
         mkfifo(at("fifo-frames/" + frameName(1)).c_str(), 0644);
         fs::create_directory_symlink("nowhere", dir_ / "dangling");
+        fs::create_symlink("afile", dir_ / "linkfile");
+        fs::create_symlink("loop", dir_ / "loop");
+        fs::create_symlink("in.png", dir_ / "inlink");
         // /dev/full's own numbers; only root may make it, others skip that case.
         mknod(at("device").c_str(), S_IFCHR | 0666, makedev(1, 7));
 #endif
@@ -357,6 +360,25 @@ const ErrorCase kErrors[] = {
      "cannot write frames into @" + std::string(300, 'n') +
          ": it cannot be opened: the name is too long"},
 #endif
+#if !defined(_WIN32)
+    // A link is neither followed nor replaced.
+    {"SheetOntoALinkToAFile",
+     {"@in.png", "--sheet", "@linkfile"},
+     "",
+     1,
+     "cannot write @linkfile: it is a symbolic link to a regular file; links are not followed: "
+     "give the file's own name"},
+    {"SheetOntoALinkLoop",
+     {"@in.png", "--sheet", "@loop"},
+     "",
+     1,
+     "cannot write @loop: it is a loop of symbolic links"},
+    {"SheetIsALinkToTheInput",
+     {"@in.png", "--sheet", "@inlink"},
+     "",
+     2,
+     "--sheet @inlink is a symbolic link to the input @in.png (see --help)"},
+#endif
     {"InputIsAFolder", {"@adir", "--raw"}, "", 1, "cannot read @adir: it is a folder"},
     {"SheetOntoAReadOnlyFile",
      {"@in.png", "--sheet", "@readonly.png"},
@@ -430,6 +452,19 @@ const ErrorCase kErrors[] = {
      "",
      2,
      "--sheet @new/FRAME-0001.png is one of the frames this run writes",
+     "new"},
+    // ... and without the dots and spaces that end them.
+    {"SheetIsAFrameWithATrailingDot",
+     {"@in.png", "--frames", "@new", "--sheet", "@new/frame-0001.png.", "--duration", "0.1"},
+     "",
+     2,
+     "--sheet @new/frame-0001.png. is one of the frames this run writes",
+     "new"},
+    {"SheetIsAFrameWithTrailingSpaces",
+     {"@in.png", "--frames", "@new", "--sheet", "@new/Frame-0000.png .", "--duration", "0.1"},
+     "",
+     2,
+     "--sheet @new/Frame-0000.png . is one of the frames this run writes",
      "new"},
     {"ModuleForAnotherMachine",
      {"@in.png", "--raw", "--module", "@other.dll"},

@@ -28,7 +28,7 @@ TEST_P(Stops, LeaveEarlierOutputsAndNoTemporaryFiles) {
                        {c.whileReading ? "-" : at("big.png"), "--sheet", at("sheet.png"),
                         "--frames", at("frames"), "--duration", "400", "--fps", "25"},
                        setup(c.whileReading));
-    ASSERT_TRUE(c.whileReading ? lockTaken(".") : temporaryAppears("frames"));
+    ASSERT_TRUE(c.whileReading ? ownFolderAppears(".") : temporaryAppears("frames"));
     tool.signal(c.signal);
     const vwtest::Outcome o = tool.wait();
     EXPECT_EQ(o.status, 128 + c.signal) << o.err;

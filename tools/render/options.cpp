@@ -288,9 +288,11 @@ std::string helpText(const std::string& defaultModule) {
     }
     return text +
            "\n"
-           "Exit status: 0 done, 1 failure, 2 wrong usage. Output files are renamed into\n"
-           "place only once all are written: a failed run leaves the earlier ones as they\n"
-           "were; one killed while it places them can leave some new, some old, each whole.\n";
+           "Exit status: 0 done, 1 failure, 2 wrong usage. Outputs are written into a\n"
+           "private folder beside them, then placed once all are written and every name\n"
+           "is checked: a run that fails before then leaves the earlier files as they\n"
+           "were. Placement is not atomic: a failure or kill while files are renamed\n"
+           "into place can leave some new and some old, each whole.\n";
 }
 
 }  // namespace vwrender
