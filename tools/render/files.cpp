@@ -130,18 +130,6 @@ std::size_t Input::read(std::uint8_t* to, std::size_t size, bool whole) {
     return done;
 }
 
-std::vector<std::uint8_t> readAll(Input& in, std::size_t limit) {
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    std::vector<std::uint8_t> bytes;
-    while (bytes.size() <= limit) {
-        const std::size_t have = bytes.size();
-        bytes.resize(have + std::min(limit + 1 - have, kChunk));
-        bytes.resize(have + in.read(bytes.data() + have, bytes.size() - have));
-        if (bytes.size() == have) break;
-    }
-    return bytes;
-}
-
 int openStandardStreams() {
     int closed = 0;
     for (int fd = 0; fd <= 2; ++fd) {
