@@ -38,6 +38,7 @@ class Errors : public RenderTool, public ::testing::WithParamInterface<ErrorCase
         writeFile(at("huge.png"), pngHeader(100000, 100000));
         writeFile(at("large.png"), pngHeader(30000, 30000));
         writeFile(at("huffman.jpg"), jpegWithHuffmanCounts(255));
+        writeFile(at("arithmetic.jpg"), arithmeticJpeg());
         const Bytes jpeg = vwrender::encodePicture(vwrender::view(patterned(16, 16)), Format::Jpeg);
         writeFile(at("cut.jpg"), Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2));
         writeFile(at("short.rgba"), Bytes(12, 1));
@@ -105,6 +106,12 @@ class Errors : public RenderTool, public ::testing::WithParamInterface<ErrorCase
         b.insert(b.end(), 16, 0);  // the first symbols; the rest is missing
         b.insert(b.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0, 0, 0xFF, 0xD9});
         return b;
+    }
+
+    // The markers of an 8x8 grey JPEG whose scans are arithmetic-coded (SOF9).
+    static Bytes arithmeticJpeg() {
+        return {0xFF, 0xD8, 0xFF, 0xC9, 0, 11, 8, 0, 8,  0, 8, 1, 1, 0x11, 0,
+                0xFF, 0xDA, 0,    8,    1, 1,  0, 0, 63, 0, 0, 0, 0, 0xFF, 0xD9};
     }
 
     std::string resolve(const std::string& arg) const {
@@ -227,6 +234,12 @@ const ErrorCase kErrors[] = {
      "",
      2,
      "more than 1000000 frames"},
+    // A sheet alone renders only its own frames, of a clip of at most 10^12.
+    {"SheetAloneClipTooLong",
+     {"@in.png", "--sheet", "@s.png", "--duration", "1e11", "--fps", "100"},
+     "",
+     2,
+     "at --fps 100 gives more than 1000000000000 frames"},
     // Failures: 1.
     {"InputMissing", {"@missing.png", "--raw"}, "", 1, "cannot open @missing.png"},
     {"InputNotAPicture", {"@notes.txt", "--raw"}, "", 1, "@notes.txt: not a PNG or JPEG image"},
@@ -385,6 +398,13 @@ const ErrorCase kErrors[] = {
      1,
      "no\\u009bwhere/\\u202es.png: its folder"},
     {"NameNotUtf8", {"@in.png", "--sheet", "@no\xffwhere/s.png"}, "", 1, "no\\xffwhere/s.png"},
+    // A backslash in a name shows doubled: this name and the one with a line
+    // end above print differently.
+    {"NameWithABackslash",
+     {"@in.png", "--sheet", "@no\\nwhere/s.png"},
+     "",
+     1,
+     "no\\\\nwhere/s.png: its folder"},
 #endif
     {"SheetNamesAFolder",
      {"@in.png", "--sheet", "@nd/"},
@@ -454,6 +474,13 @@ const ErrorCase kErrors[] = {
                           "program is 32-bit x86"
                         : "cannot load module @other.dll: a DLL for 32-bit x86, and this "
                           "program is 64-bit x86-64"},
+    // stb reads no arithmetic coding, which libjpeg-turbo reads elsewhere.
+    {"ArithmeticJpeg",
+     {"@arithmetic.jpg", "--raw"},
+     "",
+     1,
+     "cannot decode @arithmetic.jpg: an arithmetic-coded JPEG, which the Windows build does not "
+     "read"},
 #endif
 };
 

@@ -130,18 +130,6 @@ std::size_t Input::read(std::uint8_t* to, std::size_t size, bool whole) {
     return done;
 }
 
-std::vector<std::uint8_t> readAll(Input& in, std::size_t limit) {
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    std::vector<std::uint8_t> bytes;
-    while (bytes.size() <= limit) {
-        const std::size_t have = bytes.size();
-        bytes.resize(have + std::min(limit + 1 - have, kChunk));
-        bytes.resize(have + in.read(bytes.data() + have, bytes.size() - have));
-        if (bytes.size() == have) break;
-    }
-    return bytes;
-}
-
 int openStandardStreams() {
     int closed = 0;
     for (int fd = 0; fd <= 2; ++fd) {
@@ -151,7 +139,12 @@ int openStandardStreams() {
 #else
         const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
 #endif
-        if (null != fd && (null < 0 || dup2(null, fd) != fd)) std::_Exit(1);
+#if defined(_WIN32)
+        const bool moved = null >= 0 && _dup2(null, fd) == 0;  // 0, not the descriptor
+#else
+        const bool moved = null >= 0 && dup2(null, fd) == fd;
+#endif
+        if (null != fd && !moved) std::_Exit(1);
         if (null != fd) close(null);
         closed |= 1 << fd;
     }

@@ -129,9 +129,6 @@ class Input {
     int fd_ = 0;
 };
 
-// The bytes of `in`; more than `limit` bytes stop the read at limit + 1.
-std::vector<std::uint8_t> readAll(Input& in, std::size_t limit);
-
 // Descriptors 0 to 2 are open from here on; bit N of the result is set
 // if descriptor N had been closed.
 int openStandardStreams();
