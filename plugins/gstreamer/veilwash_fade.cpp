@@ -362,7 +362,7 @@ static void veilwash_fade_class_init(VeilwashFadeClass* klass) {
                             G_MAXUINT64, GST_SECOND, kFlags));
     g_object_class_install_property(
         object, kPropStart,
-        g_param_spec_uint64("start", "Start",
+        g_param_spec_uint64("start", "Offset",
                             "Stream time at which the fade begins, in nanoseconds; with anchor "
                             "end, how long before the end of the stream's last frame it ends",
                             0, G_MAXUINT64, 0, kFlags));

@@ -49,19 +49,20 @@ double effectFactor(const EffectFade& f, int k, int frames) {
     return f.fadein ? q : 1.0 - q;
 }
 
-// Every frame of `faded` must be the fades, in order, of that of `plain`.
-void expectFades(const std::string& plain, const std::string& faded, int frames,
+// Every frame of `faded` must be the fades, in order, of that of `plain`:
+// a timeline of `blank` frames before a clip of `frames`.
+void expectFades(const std::string& plain, const std::string& faded, int blank, int frames,
                  const std::vector<EffectFade>& fades) {
     const std::size_t bytes = std::size_t{kWidth} * kHeight * 3 / 2;
-    ASSERT_EQ(plain.size(), bytes * frames);
+    ASSERT_EQ(plain.size(), bytes * (blank + frames));
     ASSERT_EQ(faded.size(), plain.size());
     const std::vector<vwtest::SampleKind> kinds = vwtest::i420Kinds(kWidth, kHeight);
-    for (int k = 0; k < frames; ++k) {
+    for (int k = 0; k < blank + frames; ++k) {
         const auto* first = reinterpret_cast<const std::uint8_t*>(plain.data()) + k * bytes;
         std::vector<std::uint8_t> want(first, first + bytes);
-        for (const EffectFade& f : fades) {
+        for (const EffectFade& f : k < blank ? std::vector<EffectFade>{} : fades) {
             want = vwtest::fadedSamples(std::move(want), kinds,
-                                        {effectFactor(f, k, frames), false, false});
+                                        {effectFactor(f, k - blank, frames), false, false});
         }
         const auto* got = reinterpret_cast<const std::uint8_t*>(faded.data()) + k * bytes;
         const auto at = std::mismatch(want.begin(), want.end(), got).first - want.begin();
@@ -69,8 +70,8 @@ void expectFades(const std::string& plain, const std::string& faded, int frames,
             << "frame " << k << " differs at byte " << at;
     }
     // Black on the clip's first and last frames: luma 16.
-    EXPECT_EQ(faded[0], 16);
-    EXPECT_EQ(static_cast<std::uint8_t>(faded[(frames - 1) * bytes]), 16);
+    EXPECT_EQ(faded[blank * bytes], 16);
+    EXPECT_EQ(static_cast<std::uint8_t>(faded[(blank + frames - 1) * bytes]), 16);
 }
 
 std::string withoutEffects(const std::string& project) {
@@ -100,13 +101,13 @@ class GesProject : public testing::Test {
         const std::string path = work_ + "/" + name + ".xges";
         std::ofstream(path, std::ios::binary) << project;
         const std::string out = work_ + "/" + name + ".yuv";
-        run(VEILWASH_GES_LAUNCH,
-            {"-q", "-l", "file://" + path, "--videosink", "filesink location=" + out});
+        run(VEILWASH_GES_LAUNCH, {"-q", "-l", "file://" + path, "--videosink",
+                                  "filesink location=" + out, "--audiosink", "fakesink"});
         return slurp(out);
     }
 
-    std::string savedProject() {
-        std::string project = slurp(VEILWASH_EDITOR_PROJECTS "/ges-veilwash.xges");
+    std::string savedProject(const char* file = "ges-veilwash.xges") {
+        std::string project = slurp(VEILWASH_EDITOR_PROJECTS "/" + std::string(file));
         replaceAll(project, kSavedMediaFolder, work_);
         return project;
     }
@@ -122,7 +123,7 @@ TEST_F(GesProject, EveryFrameIsTheYuvFadeAtTheClipsStreamTime) {
     if (HasFatalFailure()) return;
     const std::string plain = render("plain", withoutEffects(project));
     if (HasFatalFailure()) return;
-    expectFades(plain, faded, kClipFrames, {std::begin(kFades), std::end(kFades)});
+    expectFades(plain, faded, 0, kClipFrames, {std::begin(kFades), std::end(kFades)});
 }
 
 // The fade-out of the project counted from the clip's end, with offset 0,
@@ -161,7 +162,7 @@ TEST_F(GesProject, AnEndAnchoredFadeOutEndsOnTheLastFrameThroughTrims) {
         if (HasFatalFailure()) return;
         const std::string plain = render("plain", withoutEffects(trimmed));
         if (HasFatalFailure()) return;
-        expectFades(plain, faded, trim.frames, {kFades[0], fadeOut});
+        expectFades(plain, faded, 0, trim.frames, {kFades[0], fadeOut});
 
         // The last segment each effect was handed: the clip's source span.
         const std::string log = slurp(work_ + "/debug.log");
@@ -180,6 +181,30 @@ TEST_F(GesProject, AnEndAnchoredFadeOutEndsOnTheLastFrameThroughTrims) {
         EXPECT_NE(line.find("stop=" + clock(stop) + ","), std::string::npos) << line;
         EXPECT_NE(line.find("time=0:00:00.000000000,"), std::string::npos) << line;
     }
+}
+
+// Saved by Pitivi 2022.06 with its veilwash plug-in (see the projects'
+// README): the fade-in's start typed as the timecode 00:01.000 and its
+// duration as 0.4 seconds, a fade-out counted from the clip's end typed as
+// 0.44, then the clip's head trimmed by 0.4 s, leaving a gap before it.
+TEST_F(GesProject, APitiviProjectWithAnEndAnchoredFadeOut) {
+    if (HasFatalFailure()) return;
+    const std::string project = savedProject("pitivi-fades.xges");
+    ASSERT_FALSE(project.empty());
+    for (const char* typed :
+         {"VeilwashFade::start=(guint64)1000000000", "VeilwashFade::duration=(guint64)400000000",
+          "VeilwashFade::duration=(guint64)440000000", "VeilwashFade::anchor=(int)1",
+          "start='400000000' duration='1600000000' inpoint='1400000000'"}) {
+        EXPECT_NE(project.find(typed), std::string::npos) << typed;
+    }
+    const std::string faded = render("faded", project);
+    if (HasFatalFailure()) return;
+    const std::string plain = render("plain", withoutEffects(project));
+    if (HasFatalFailure()) return;
+    // The top effect, Pitivi's first, comes last: GES stacks effects over the
+    // source in priority order.
+    expectFades(plain, faded, 10, 40,
+                {{false, 0, 440'000'000, true}, {true, 1'000'000'000, 400'000'000}});
 }
 
 }  // namespace

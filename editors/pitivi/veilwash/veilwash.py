@@ -1,0 +1,198 @@
+"""Pitivi's panel for the GStreamer element veilwashfade.
+
+The element keeps its times in nanoseconds, as GStreamer and the projects
+do; Pitivi would show them as raw integers. This plug-in gives them fields
+that read in seconds, as Pitivi's own fades do, and that take seconds or a
+timecode, refusing what is neither. It also hides the element's thread
+count, which means nothing to someone editing, and the entry of the frei0r
+plug-in, which is the same fade with times in the clip's source.
+"""
+import re
+from gettext import gettext as _
+
+from gi.repository import GObject
+from gi.repository import Gtk
+from gi.repository import Peas
+
+from pitivi import effects
+from pitivi.utils.ui import SPACING
+from pitivi.utils.widgets import DynamicWidget
+
+ELEMENT = "veilwashfade"
+TIMES = ("duration", "start")
+HIDDEN_PROPERTIES = ("n-threads",)
+FREI0R_EFFECT = "frei0r-filter-veilwash"
+
+SECOND = 1000000000
+LARGEST = 2**64 - 1
+
+_SECONDS = re.compile(r"^(\d*)(?:[.,](\d{0,9}))?$")
+_TIMECODE = re.compile(r"^(?:(\d+):)?(\d{1,2}):(\d{1,2})(?:[.,](\d{0,9}))?$")
+
+
+def parse_time(text):
+    """The nanoseconds that `text` names, or None if it names no time.
+
+    Seconds ("1", "1.5", "1,5", ".5") or a timecode as Pitivi shows times
+    ("0:00:01.500", "00:01.5", "1:02:03"), to the nanosecond.
+    """
+    text = text.strip()
+    match = _SECONDS.match(text)
+    if match and (match.group(1) or match.group(2)):
+        whole, fraction = match.group(1) or "0", match.group(2) or ""
+        hours = minutes = 0
+        seconds = int(whole)
+    else:
+        match = _TIMECODE.match(text)
+        if not match:
+            return None
+        hours = int(match.group(1) or 0)
+        minutes, seconds = int(match.group(2)), int(match.group(3))
+        fraction = match.group(4) or ""
+        if minutes > 59 or seconds > 59:
+            return None
+    nanos = ((hours * 60 + minutes) * 60 + seconds) * SECOND + int(fraction.ljust(9, "0"))
+    return nanos if nanos <= LARGEST else None
+
+
+def format_time(nanos):
+    """Seconds with at least two decimals, as Pitivi's fade fields show them,
+    and as many more as the nanoseconds need."""
+    fraction = ("%09d" % (nanos % SECOND)).rstrip("0").ljust(2, "0")
+    return "%d.%s" % (nanos // SECOND, fraction)
+
+
+class FadeTimeWidget(Gtk.Box, DynamicWidget):
+    """A time field in seconds: takes seconds or a timecode when the user
+    presses Enter or leaves it; marks what is neither and stores nothing."""
+
+    __gsignals__ = {"value-changed": (GObject.SignalFlags.RUN_LAST, None, ())}
+
+    def __init__(self, default, value):
+        Gtk.Box.__init__(self, orientation=Gtk.Orientation.HORIZONTAL, spacing=SPACING)
+        DynamicWidget.__init__(self, default)
+        self.value = value
+        self.entry = Gtk.Entry(width_chars=12, xalign=1.0)
+        self.entry.set_tooltip_text(
+            _("Seconds, as 1.5, or a timecode, as 0:00:01.500; Enter takes it"))
+        self.pack_start(self.entry, False, False, 0)
+        self.pack_start(Gtk.Label(label=_("seconds")), False, False, 0)
+        self.entry.set_text(format_time(value))
+        self.entry.connect("changed", self._changed_cb)
+        self.entry.connect("activate", self._activate_cb)
+        self.entry.connect("focus-out-event", self._focus_out_cb)
+        self.show_all()
+
+    def connect_value_changed(self, callback, *args):
+        return self.connect("value-changed", callback, *args)
+
+    def get_widget_value(self):
+        return self.value
+
+    def set_widget_value(self, value):
+        value = int(value)
+        self._show(value)
+        if value != self.value:
+            self.value = value
+            self.emit("value-changed")
+
+    def _show(self, value):
+        self.entry.set_text(format_time(value))
+        self._mark(True)
+
+    def _mark(self, valid):
+        context = self.entry.get_style_context()
+        if valid:
+            self.entry.set_icon_from_icon_name(Gtk.EntryIconPosition.SECONDARY, None)
+            context.remove_class("error")
+        else:
+            self.entry.set_icon_from_icon_name(Gtk.EntryIconPosition.SECONDARY,
+                                               "dialog-warning-symbolic")
+            self.entry.set_icon_tooltip_text(
+                Gtk.EntryIconPosition.SECONDARY,
+                _("Not a time: type seconds, as 1.5, or a timecode, as 0:00:01.500"))
+            context.add_class("error")
+
+    def _changed_cb(self, entry):
+        self._mark(parse_time(entry.get_text()) is not None)
+
+    def _activate_cb(self, entry):
+        value = parse_time(entry.get_text())
+        if value is None:
+            self._mark(False)
+            return
+        self.set_widget_value(value)
+
+    def _focus_out_cb(self, entry, event):
+        value = parse_time(entry.get_text())
+        if value is None:
+            # Refused: the field shows again what is stored.
+            self._show(self.value)
+        else:
+            self.set_widget_value(value)
+        return False
+
+
+def _is_veilwash(effect):
+    description = effect.get_property("bin-description") or ""
+    return description.split(" ", 1)[0] == ELEMENT
+
+
+class VeilwashFadeTimes(GObject.Object, Peas.Activatable):
+    """Pitivi's plug-in: the fields of Veilwash Fade, and one entry for it."""
+
+    __gtype_name__ = "VeilwashFadeTimes"
+    object = GObject.Property(type=GObject.Object)
+
+    def __init__(self):
+        GObject.Object.__init__(self)
+        self._manager = None
+        self._handlers = []
+
+    def do_activate(self):
+        app = self.object.app
+        if FREI0R_EFFECT not in effects.HIDDEN_EFFECTS:
+            effects.HIDDEN_EFFECTS.append(FREI0R_EFFECT)
+        editor = app.gui.editor
+        self._show_frei0r_rows(editor, False)
+        self._manager = editor.clipconfig.effect_expander.effects_properties_manager
+        self._handlers = [
+            self._manager.connect("create_widget", self._create_widget_cb),
+            self._manager.connect("create_property_widget", self._create_property_widget_cb),
+        ]
+
+    def do_deactivate(self):
+        for handler in self._handlers:
+            self._manager.disconnect(handler)
+        self._handlers = []
+        if FREI0R_EFFECT in effects.HIDDEN_EFFECTS:
+            effects.HIDDEN_EFFECTS.remove(FREI0R_EFFECT)
+        self._show_frei0r_rows(self.object.app.gui.editor, True)
+
+    @staticmethod
+    def _show_frei0r_rows(editor, visible):
+        """The rows the effect library already holds, when the plug-in is
+        turned on or off while Pitivi runs."""
+        library = editor.effectlist
+        listboxes = [library.search_view, editor.clipconfig.effect_expander.effect_popover.listbox]
+        listboxes += [expander.get_child() for expander in library.category_view.get_children()]
+        for listbox in listboxes:
+            for row in listbox.get_children():
+                box = row.get_child().get_child() if row.get_child() else None
+                if getattr(box, "effect_name", None) == FREI0R_EFFECT:
+                    row.set_no_show_all(not visible)
+                    row.set_visible(visible)
+
+    @staticmethod
+    def _create_widget_cb(unused_manager, effect_widget, effect):
+        # Pitivi builds the panel itself after this handler: it only leaves
+        # out the thread count.
+        if _is_veilwash(effect):
+            effect_widget.ignore = list(effect_widget.ignore) + list(HIDDEN_PROPERTIES)
+        return None
+
+    @staticmethod
+    def _create_property_widget_cb(unused_manager, unused_effect_widget, effect, prop, value):
+        if _is_veilwash(effect) and prop.name in TIMES:
+            return FadeTimeWidget(prop.default_value, value)
+        return None
