@@ -154,7 +154,7 @@ class VeilwashFadeTimes(GObject.Object, Peas.Activatable):
         if FREI0R_EFFECT not in effects.HIDDEN_EFFECTS:
             effects.HIDDEN_EFFECTS.append(FREI0R_EFFECT)
         editor = app.gui.editor
-        self._show_frei0r_rows(editor, False)
+        self._remove_frei0r_rows(editor)
         self._manager = editor.clipconfig.effect_expander.effects_properties_manager
         self._handlers = [
             self._manager.connect("create_widget", self._create_widget_cb),
@@ -165,14 +165,14 @@ class VeilwashFadeTimes(GObject.Object, Peas.Activatable):
         for handler in self._handlers:
             self._manager.disconnect(handler)
         self._handlers = []
+        # The frei0r entry comes back when Pitivi next builds its lists.
         if FREI0R_EFFECT in effects.HIDDEN_EFFECTS:
             effects.HIDDEN_EFFECTS.remove(FREI0R_EFFECT)
-        self._show_frei0r_rows(self.object.app.gui.editor, True)
 
     @staticmethod
-    def _show_frei0r_rows(editor, visible):
-        """The rows the effect library already holds, when the plug-in is
-        turned on or off while Pitivi runs."""
+    def _remove_frei0r_rows(editor):
+        """The rows that Pitivi built before the plug-in was turned on: the
+        Add Effect list, and the library when turned on while Pitivi runs."""
         library = editor.effectlist
         listboxes = [library.search_view, editor.clipconfig.effect_expander.effect_popover.listbox]
         listboxes += [expander.get_child() for expander in library.category_view.get_children()]
@@ -180,8 +180,7 @@ class VeilwashFadeTimes(GObject.Object, Peas.Activatable):
             for row in listbox.get_children():
                 box = row.get_child().get_child() if row.get_child() else None
                 if getattr(box, "effect_name", None) == FREI0R_EFFECT:
-                    row.set_no_show_all(not visible)
-                    row.set_visible(visible)
+                    listbox.remove(row)
 
     @staticmethod
     def _create_widget_cb(unused_manager, effect_widget, effect):
