@@ -22,15 +22,6 @@ extern "C" {
 #include "support/module_frames.h"
 #include "support/reference.h"
 
-// What MLT keeps past mlt_factory_close, and GLib from its library
-// constructor, are theirs; only the slow unwinder sees where they came from.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:mlt_repository_init\nleak:_dl_init\n";
-}
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
-}
-
 namespace {
 
 using vwtest::Image;

@@ -20,17 +20,6 @@ extern "C" {
 #include "support/reference.h"
 #include "support/yuv_reference.h"
 
-// MLT 7.12 keeps what its repository registers past mlt_factory_close:
-// that is MLT's, not the service's. Only the slow unwinder sees through
-// libmlt, built without frame pointers, to where it was registered. The
-// sanitizer runtime finds the hooks only among the program's exports.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:mlt_repository_init\n";
-}
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
-}
-
 namespace {
 
 using vwtest::SampleKind;
