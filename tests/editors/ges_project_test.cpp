@@ -81,7 +81,9 @@ std::string withoutEffects(const std::string& project) {
 class GesProject : public testing::Test {
   protected:
     void SetUp() override {
-        work_ = VEILWASH_EDITOR_WORK "/ges";
+        // A folder for each test: ctest runs them side by side.
+        work_ = VEILWASH_EDITOR_WORK "/ges/" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(work_);
         std::filesystem::create_directories(work_);
         ASSERT_EQ(setenv("GST_PLUGIN_PATH", VEILWASH_GST_PLUGINS, 1), 0);
