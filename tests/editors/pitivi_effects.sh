@@ -6,7 +6,8 @@
 # Preferences › Plugins writes it). Its effect library, read through the
 # accessibility tree, must list "Veilwash Fade" and not the frei0r plug-in's
 # "Veilwash"; pitivi_fields.py then reads and types the effect's fields and
-# saves the project, which must hold the time typed. Control runs: without
+# saves the project, which must hold the time typed, then splits the clip.
+# Control runs: without
 # the Pitivi plug-in the frei0r entry is listed, and without the element
 # there is no "Veilwash Fade". Pitivi opens PROJECT (a project it saved,
 # whose clip.mkv lay in /tmp/veilwash-media, made here in WORK instead),
@@ -61,7 +62,8 @@ pitivi_run() {
 }
 
 fields() {
-  /usr/bin/python3 "$here/pitivi_fields.py" || fail "Pitivi's fields of Veilwash Fade"
+  /usr/bin/python3 "$here/pitivi_fields.py" "$work/$1/project.xges" ||
+    fail "Pitivi's fields of Veilwash Fade, or its split"
   grep -qF 'VeilwashFade::duration=(guint64)1000000000' "$work/$1/project.xges" ||
     fail "the saved project lacks the duration typed as 0:00:01.000"
 }

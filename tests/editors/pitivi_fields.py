@@ -10,12 +10,16 @@ fade-in whose start was typed as the timecode 00:01.000 and duration as
 fade-in's duration is typed as "abc" (refused: the field keeps the text and
 the stored time, and shows that time again when left), then as the
 timecode 0:00:01.000, read back as 1.00 seconds, and the project is saved.
+Then the clip is split at 1.2 s: the left piece must keep only the fade
+counted from the start, the right one only the fade counted from the end.
 
-Usage: pitivi_fields.py
+Usage: pitivi_fields.py PROJECT (the file Pitivi has open)
 """
+import re
 import subprocess
 import sys
 import time
+import xml.etree.ElementTree as ElementTree
 
 import pyatspi
 
@@ -183,6 +187,24 @@ def main():
     check(text_of(duration) == "1.00", "0:00:01.000 reads back as %r" % text_of(duration))
     find("push button", "Save")[0].queryAction().doAction(0)
     time.sleep(2)
+
+    # The playhead to 1.2 s through the viewer's own time field, then the
+    # timeline's Split, with the clip still selected.
+    timecode = [n for n in nodes(pitivi()) if n.name == "timecode_entry"][0]
+    type_into([n for n in nodes(timecode) if n.getRoleName() == "text"][0], "00:01.200")
+    find("push button", "Split")[0].queryAction().doAction(0)
+    time.sleep(1)
+    find("push button", "Save")[0].queryAction().doAction(0)
+    time.sleep(2)
+    pieces = []
+    for clip in ElementTree.parse(sys.argv[1]).iter("clip"):
+        anchors = [re.search(r"VeilwashFade::anchor=\(int\)(\d)", e.get("children-properties"))
+                   for e in clip.iter("effect")]
+        pieces.append((int(clip.get("start")), sorted(int(a.group(1)) for a in anchors if a)))
+    pieces.sort()
+    check([anchors for _, anchors in pieces] == [[0], [1]],
+          "after the split the left piece keeps the fade counted from the start, the right one "
+          "the fade counted from the end (anchors by piece: %s)" % pieces)
 
 
 main()

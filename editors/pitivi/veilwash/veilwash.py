@@ -5,7 +5,10 @@ do; Pitivi would show them as raw integers. This plug-in gives them fields
 that read in seconds, as Pitivi's own fades do, and that take seconds or a
 timecode, refusing what is neither. It also hides the element's thread
 count, which means nothing to someone editing, and the entry of the frei0r
-plug-in, which is the same fade with times in the clip's source.
+plug-in, which is the same fade with times in the clip's source. At a split
+each piece keeps the fades of its own end of the clip: the left one those
+counted from the start, the right one those counted from the end, so that
+a cut leaves no dip to black.
 """
 import re
 from gettext import gettext as _
@@ -138,6 +141,35 @@ def _is_veilwash(effect):
     return description.split(" ", 1)[0] == ELEMENT
 
 
+def _counted_from_end(effect):
+    found, anchor = effect.get_child_property("anchor")
+    return found and int(anchor) == 1
+
+
+def _drop_fades(clip, from_end):
+    """Removes the clip's veilwash fades counted from its end, or from its
+    start."""
+    for effect in clip.get_top_effects():
+        if _is_veilwash(effect) and _counted_from_end(effect) == from_end:
+            clip.remove(effect)
+
+
+def _split_clip_added_cb(layer, clip):
+    # Pitivi marks the layer while it splits a clip; the clip added is the
+    # right piece, and GES has already copied the effects into it and cut
+    # the left piece short. Both happen inside Pitivi's "split clip" undo
+    # step, which this joins.
+    if not getattr(layer, "splitting_object", False):
+        return
+    for left in layer.get_clips():
+        if (left is not clip and left.get_asset() == clip.get_asset()
+                and left.get_start() + left.get_duration() == clip.get_start()
+                and left.get_inpoint() + left.get_duration() == clip.get_inpoint()):
+            _drop_fades(left, from_end=True)
+            _drop_fades(clip, from_end=False)
+            return
+
+
 class VeilwashFadeTimes(GObject.Object, Peas.Activatable):
     """Pitivi's plug-in: the fields of Veilwash Fade, and one entry for it."""
 
@@ -148,6 +180,7 @@ class VeilwashFadeTimes(GObject.Object, Peas.Activatable):
         GObject.Object.__init__(self)
         self._manager = None
         self._handlers = []
+        self._timeline_handlers = []
 
     def do_activate(self):
         app = self.object.app
@@ -157,14 +190,20 @@ class VeilwashFadeTimes(GObject.Object, Peas.Activatable):
         self._remove_frei0r_rows(editor)
         self._manager = editor.clipconfig.effect_expander.effects_properties_manager
         self._handlers = [
-            self._manager.connect("create_widget", self._create_widget_cb),
-            self._manager.connect("create_property_widget", self._create_property_widget_cb),
+            (self._manager, self._manager.connect("create_widget", self._create_widget_cb)),
+            (self._manager,
+             self._manager.connect("create_property_widget", self._create_property_widget_cb)),
+            (app.project_manager,
+             app.project_manager.connect("new-project-loaded", self._project_loaded_cb)),
         ]
+        if app.project_manager.current_project:
+            self._project_loaded_cb(app.project_manager, app.project_manager.current_project)
 
     def do_deactivate(self):
-        for handler in self._handlers:
-            self._manager.disconnect(handler)
+        for emitter, handler in self._handlers + self._timeline_handlers:
+            emitter.disconnect(handler)
         self._handlers = []
+        self._timeline_handlers = []
         # The frei0r entry comes back when Pitivi next builds its lists.
         if FREI0R_EFFECT in effects.HIDDEN_EFFECTS:
             effects.HIDDEN_EFFECTS.remove(FREI0R_EFFECT)
@@ -181,6 +220,17 @@ class VeilwashFadeTimes(GObject.Object, Peas.Activatable):
                 box = row.get_child().get_child() if row.get_child() else None
                 if getattr(box, "effect_name", None) == FREI0R_EFFECT:
                     listbox.remove(row)
+
+    def _project_loaded_cb(self, unused_manager, project):
+        for emitter, handler in self._timeline_handlers:
+            emitter.disconnect(handler)
+        timeline = project.ges_timeline
+        self._timeline_handlers = [(timeline, timeline.connect("layer-added", self._layer_added_cb))]
+        for layer in timeline.get_layers():
+            self._layer_added_cb(timeline, layer)
+
+    def _layer_added_cb(self, unused_timeline, layer):
+        self._timeline_handlers.append((layer, layer.connect("clip-added", _split_clip_added_cb)))
 
     @staticmethod
     def _create_widget_cb(unused_manager, effect_widget, effect):
