@@ -6,7 +6,8 @@
 # Preferences › Plugins writes it). Its effect library, read through the
 # accessibility tree, must list "Veilwash Fade" and not the frei0r plug-in's
 # "Veilwash"; pitivi_fields.py then reads and types the effect's fields and
-# saves the project, which must hold the time typed, then splits the clip.
+# saves the project, which must hold the time typed, then splits the clip;
+# pitivi_render.py renders the project through Pitivi's Render dialog.
 # Control runs: without
 # the Pitivi plug-in the frei0r entry is listed, and without the element
 # there is no "Veilwash Fade". Pitivi opens PROJECT (a project it saved,
@@ -68,6 +69,12 @@ fields() {
     fail "the saved project lacks the duration typed as 0:00:01.000"
 }
 
+# Pitivi's own render of the project, through its Render dialog.
+rendered() {
+  /usr/bin/python3 "$here/pitivi_render.py" "$work/$1/render.mkv" ||
+    fail "Pitivi's render of the end-anchored fade-out"
+}
+
 pitivi_run with "$plugins" on fields
 if grep -qx 'Veilwash Fade' "$work/with/labels"; then
   echo "Pitivi lists: Veilwash Fade"
@@ -79,6 +86,7 @@ if grep -qx 'Veilwash' "$work/with/labels"; then
 else
   echo "Pitivi with veilwash's plug-in: no frei0r entry"
 fi
+pitivi_run render "$plugins" on rendered
 pitivi_run plugin-off "$plugins" off
 grep -qx 'Veilwash' "$work/plugin-off/labels" ||
   fail "without veilwash's Pitivi plug-in, Pitivi does not list the frei0r plug-in"

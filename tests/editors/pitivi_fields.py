@@ -11,7 +11,8 @@ fade-in's duration is typed as "abc" (refused: the field keeps the text and
 the stored time, and shows that time again when left), then as the
 timecode 0:00:01.000, read back as 1.00 seconds, and the project is saved.
 Then the clip is split at 1.2 s: the left piece must keep only the fade
-counted from the start, the right one only the fade counted from the end.
+counted from the start, the right one only the fade counted from the end;
+one undo must give back the clip with both.
 
 Usage: pitivi_fields.py PROJECT (the file Pitivi has open)
 """
@@ -196,16 +197,30 @@ def main():
     time.sleep(1)
     find("push button", "Save")[0].queryAction().doAction(0)
     time.sleep(2)
+    check(saved_anchors() == [[0], [1]],
+          "after the split the left piece keeps the fade counted from the start, the right one "
+          "the fade counted from the end (anchors by piece: %s)" % saved_anchors())
+    # One undo: the clip whole again, with both fades.
+    find("push button", "Undo")[0].queryAction().doAction(0)
+    time.sleep(1)
+    find("push button", "Save")[0].queryAction().doAction(0)
+    time.sleep(2)
+    check(saved_anchors() == [[0, 1]], "one undo gives back the clip with both fades: %s"
+          % saved_anchors())
+
+
+def saved_anchors():
+    """The anchors of each clip's veilwash fades in the saved project, the
+    clips in timeline order."""
     pieces = []
     for clip in ElementTree.parse(sys.argv[1]).iter("clip"):
         anchors = [re.search(r"VeilwashFade::anchor=\(int\)(\d)", e.get("children-properties"))
                    for e in clip.iter("effect")]
         pieces.append((int(clip.get("start")), sorted(int(a.group(1)) for a in anchors if a)))
-    pieces.sort()
-    check([anchors for _, anchors in pieces] == [[0], [1]],
-          "after the split the left piece keeps the fade counted from the start, the right one "
-          "the fade counted from the end (anchors by piece: %s)" % pieces)
+    return [anchors for _, anchors in sorted(pieces)]
 
 
-main()
-sys.exit(1 if failures else 0)
+
+if __name__ == "__main__":
+    main()
+    sys.exit(1 if failures else 0)
