@@ -49,7 +49,7 @@ kdenlive_run() {
     export MLT_REPOSITORY=$HOME/.local/lib/mlt-7
     mkdir -p "$HOME/.frei0r-1/lib" "$HOME/.local/share/kdenlive/effects"
     cp "$prefix/lib/frei0r-1/veilwash.so" "$HOME/.frei0r-1/lib/"
-    cp "$prefix"/share/kdenlive/effects/veilwash*.xml "$HOME/.local/share/kdenlive/effects/"
+    cp "$prefix"/share/kdenlive/effects/*veilwash*.xml "$HOME/.local/share/kdenlive/effects/"
   fi
   modules "$MLT_REPOSITORY" "${with[@]}"
   local log=$work/$name/kdenlive.log
