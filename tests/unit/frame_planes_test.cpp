@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct ApartCase {
     std::vector<Plane> planes;
     bool apart;
 };
+// gtest would otherwise print the case's bytes, padding included.
+void PrintTo(const ApartCase& c, std::ostream* os) { *os << c.name; }
 
 const ApartCase kCases[] = {
     {"OnePlanePadded", {{0, 80, 64, 16}}, true},
