@@ -110,29 +110,20 @@ void printSweep(const std::vector<CoreCase>& cases, const std::vector<Workload::
 
 namespace {
 
-// One mode's costs as cost.cpp spells them.
-void printCostsCpp(const veilwash::KernelCosts& k, const char* end) {
-    const auto cell = [](double v) {
-        if (v >= veilwash::kNeverRuns) {
-            std::printf("kNeverRuns");
-        } else {
-            std::printf("%.2f", v);
+// One mode's costs as cost.cpp spells them: the kinds the level runs.
+void printCostsCpp(const veilwash::KernelCosts& k, const veilwash::Level& level, const char* end) {
+    std::printf("     {%.2f", k.table);
+    if (level.scale != nullptr) {
+        std::printf(", {");
+        for (int p = 0; p <= veilwash::FadePlan::kMaxPatches; ++p) {
+            std::printf(p > 0 ? ", %.2f" : "%.2f", k.patched[p]);
         }
-    };
-    std::printf("     {{");
-    for (int p = 0; p <= veilwash::FadePlan::kMaxPatches; ++p) {
-        if (p > 0) std::printf(", ");
-        cell(k.patched[p]);
+        std::printf("}");
     }
-    std::printf("},\n      ");
-    cell(k.roundedUp);
-    std::printf(", ");
-    cell(k.table);
-    std::printf(", {");
-    cell(k.lookupPatched[0]);
-    std::printf(", ");
-    cell(k.lookupPatched[1]);
-    std::printf("}}%s\n", end);
+    if (level.lookup != nullptr) {
+        std::printf(", {%.2f, %.2f}, %.2f", k.lookupPatched[0], k.lookupPatched[1], k.roundedUp);
+    }
+    std::printf("}%s\n", end);
 }
 
 }  // namespace
@@ -207,7 +198,7 @@ void printCosts(const std::vector<CoreCase>& cases, const std::vector<Workload::
         }
         rows.push_back(row);
     }
-    // The kinds a level has no loop for were never timed, and keep kNeverRuns.
+    // The kinds a level has no loop for were never timed, and have no cost.
 #if defined(__i386__)
     const char* section = "#if defined(__i386__)";
 #elif VEILWASH_X86
@@ -218,9 +209,10 @@ void printCosts(const std::vector<CoreCase>& cases, const std::vector<Workload::
     std::printf("\ncost rows for cost.cpp, its section \"%s\":\n", section);
     std::printf("constexpr LevelCosts kCostRows[] = {\n");
     for (const veilwash::LevelCosts& row : rows) {
-        std::printf("    {Simd::%s,\n", veilwash::levelOf(row.level).enumerator);
-        printCostsCpp(row.colour, ",");
-        printCostsCpp(row.alpha, "},");
+        const veilwash::Level& level = veilwash::levelOf(row.level);
+        std::printf("    {Simd::%s,\n", level.enumerator);
+        printCostsCpp(row.colour, level, ",");
+        printCostsCpp(row.alpha, level, "},");
     }
     std::printf("};\n");
 }

@@ -13,8 +13,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Every program and DLL links statically: -static-libgcc -static-libstdc++
 # still leave libwinpthread-1.dll imported with the posix thread model.
 # (A link option rather than *_LINKER_FLAGS_INIT, which a build tree
-# configured before would never see.)
-add_link_options(-static)
+# configured before would never see.) No time stamp in the PE headers, so
+# that two builds of one commit give the same bytes.
+add_link_options(-static -Wl,--no-insert-timestamp)
 # A private prefix inside the build tree keeps tests away from ~/.wine; the
 # wrapper tries again only a start that Wine itself failed.
 set(CMAKE_CROSSCOMPILING_EMULATOR

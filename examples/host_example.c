@@ -1,17 +1,45 @@
-/* A minimal host: loads veilwash.dll at run time, fades a 2x2 image in over
- * two seconds and prints the first pixel of each frame. */
+/* A minimal host: loads the module at run time (LoadLibrary on Windows,
+ * dlopen elsewhere), resolves the entry points by their plain names, fades a
+ * 2x2 image in over two seconds and prints the first pixel of each frame.
+ * The module's path may be given as the one argument. */
 #include <stdio.h>
-#include <windows.h>
 
 #include "veilwash.h"
 
-int main(void) {
-    HMODULE dll = LoadLibraryA("veilwash.dll");
-    if (!dll) {
-        fprintf(stderr, "cannot load veilwash.dll\n");
+#ifdef _WIN32
+#  include <windows.h>
+#  define DEFAULT_MODULE "veilwash.dll"
+typedef HMODULE Module;
+static Module openModule(const char* path) { return LoadLibraryA(path); }
+static void (*entryPoint(Module module, const char* name))(void) {
+    return (void (*)(void))GetProcAddress(module, name);
+}
+static void closeModule(Module module) { FreeLibrary(module); }
+#else
+#  include <dlfcn.h>
+#  include <string.h>
+#  define DEFAULT_MODULE "libveilwash.so.0"
+typedef void* Module;
+static Module openModule(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+static void (*entryPoint(Module module, const char* name))(void) {
+    /* POSIX keeps a function's address whole in a void *; ISO C has no cast
+     * between the two, so the bits are copied. */
+    void* symbol = dlsym(module, name);
+    void (*function)(void);
+    memcpy(&function, &symbol, sizeof function);
+    return function;
+}
+static void closeModule(Module module) { dlclose(module); }
+#endif
+
+int main(int argc, char** argv) {
+    const char* path = argc > 1 ? argv[1] : DEFAULT_MODULE;
+    Module module = openModule(path);
+    if (!module) {
+        fprintf(stderr, "cannot load %s\n", path);
         return 1;
     }
-#define RESOLVE(name) name##_fn name = (name##_fn)(void (*)(void))GetProcAddress(dll, #name)
+#define RESOLVE(name) name##_fn name = (name##_fn)entryPoint(module, #name)
     RESOLVE(mfilter_initInfoStore);
     RESOLVE(mfilter_setParam);
     RESOLVE(mfilter_setInputImage);
@@ -20,7 +48,7 @@ int main(void) {
     RESOLVE(mfilter_releaseInfoStore);
     if (!mfilter_initInfoStore || !mfilter_setParam || !mfilter_setInputImage ||
         !mfilter_beginReadFrame || !mfilter_getLastError || !mfilter_releaseInfoStore) {
-        fprintf(stderr, "veilwash.dll lacks an entry point\n");
+        fprintf(stderr, "%s lacks an entry point\n", path);
         return 1;
     }
 
@@ -48,6 +76,6 @@ int main(void) {
                frame[3], (int)stride);
     }
     mfilter_releaseInfoStore(vw);
-    FreeLibrary(dll);
+    closeModule(module);
     return 0;
 }

@@ -55,7 +55,11 @@
 extern "C" {
 #endif
 
-/* Opaque instance record; a host only ever holds a pointer to it. */
+/*
+ * Opaque instance record. A host holds only the pointer and reaches the
+ * settings, the binding and the error text through the entry points; the
+ * record's fields and their layout are not part of this interface.
+ */
 typedef struct InfoStore InfoStore;
 
 /*
@@ -127,8 +131,20 @@ const char *VEILWASH_CALL mfilter_getLastError(InfoStore *store);
  *   "width", "height"  decimal integer in pixels, saturating at the 32-bit
  *               limits, unreadable text gives 0                (default 0)
  * Unknown names, and a null name or value, are ignored. Texts are not kept.
- * Change width and height only before the first frame or after mfilter_close,
- * then bind an image of the new size. Always returns 0.
+ * Always returns 0.
+ *
+ * A host that never sets "duration" renders with -1: f is -time for a
+ * fade-in and 1 + time for a fade-out (see mfilter_beginReadFrame). At time 0
+ * a fade-in has every scaled byte 0 and a fade-out is the image; at later
+ * times a fade-in stays at 0 and a fade-out brightens (a byte of 100 is 150 at
+ * time 0.5 and 255 at time 2), so a fade needs a duration.
+ *
+ * Sizes: the order width and height, then an image of that size, then frames
+ * is a rule, since binding refuses an image of other sizes. Closing before a
+ * size change is not needed: with a new size and a new image bound, the next
+ * frame replaces the frame buffer. A frame asked for while the sizes differ
+ * from the bound image's is refused, and the binding stays: setting the old
+ * sizes again renders from that image.
  */
 int32_t VEILWASH_CALL mfilter_setParam(InfoStore *store, const char *name, const char *value);
 

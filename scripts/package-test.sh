@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The packages on a fresh Debian 12: debootstrap makes one in
-# build/package-test/, apt-get installs build/packages/*.deb there with
-# FFmpeg, melt, GStreamer and GES. FFmpeg, melt and GStreamer's frei0r
+# build/package-test/, apt-get installs build/package/packages/*.deb there
+# with FFmpeg, melt, GStreamer and GES. FFmpeg, melt and GStreamer's frei0r
 # wrapper must find the frei0r plug-in with no FREI0R_PATH, melt the native
 # service, gst-inspect-1.0 and ges-launch-1.0 the element veilwashfade with
 # no GST_PLUGIN_PATH; veilwash-render must find the module, the editors their
@@ -9,7 +9,7 @@
 # GStreamer. Needs root and Debian's mirror; takes a few minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ls build/packages/*.deb >/dev/null 2>&1 || bash scripts/package.sh
+ls build/package/packages/*.deb >/dev/null 2>&1 || bash scripts/package.sh
 command -v debootstrap >/dev/null || bash scripts/setup.sh
 
 root=$PWD/build/package-test/root
@@ -32,7 +32,7 @@ debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log
   rm -f "$root/etc/apt/sources.list"
 for fs in proc dev; do mount --bind "/$fs" "$root/$fs"; mounted+=("$root/$fs"); done
 mkdir -p "$root/tmp/packages"
-cp build/packages/*.deb "$root/tmp/packages/"
+cp build/package/packages/*.deb "$root/tmp/packages/"
 
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 in_root apt-get update -q >/dev/null

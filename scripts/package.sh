@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian packages with CPack into build/packages/ and checks each
-# with lintian, which must report no error and no warning.
+# Builds the Debian packages with CPack into build/package/packages/ and
+# checks each with lintian, which must report no error and no warning.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -19,10 +19,10 @@ cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX
       "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "-DCMAKE_SHARED_LINKER_FLAGS=$ldflags" \
       "-DCMAKE_MODULE_LINKER_FLAGS=$ldflags" >/dev/null
 cmake --build "$tree" -j "$(nproc)"
-rm -rf build/packages
+rm -rf build/package/packages
 (cd "$tree" && cpack -G DEB >/dev/null)
-ls build/packages/*.deb
+ls build/package/packages/*.deb
 
 echo "== lintian"
-lintian --fail-on error,warning --info build/packages/*.deb
+lintian --fail-on error,warning --info build/package/packages/*.deb
 echo "lintian: no error, no warning"

@@ -8,13 +8,13 @@ need=(build-essential cmake ninja-build git pkg-config
       googletest libgtest-dev libbenchmark-dev
       g++-mingw-w64-i686-posix binutils-mingw-w64-i686
       g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
-      clang clang-format llvm libclang-rt-dev valgrind libstb-dev libfast-float-dev
+      clang clang-format llvm lld libclang-rt-dev valgrind libstb-dev libfast-float-dev
       libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libexif-dev libacl1-dev acl
       wine wine32:i386 wine64 xauth
       frei0r-plugins-dev ffmpeg melt libmlt-dev gstreamer1.0-tools
       libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
       gstreamer1.0-plugins-base gstreamer1.0-plugins-bad locales hyperfine
-      shellcheck dpkg-dev file lintian help2man debootstrap python3-av
+      shellcheck dpkg-dev file lintian help2man debootstrap python3 python3-av
       kdenlive shotcut pitivi ges1.0-tools python3-pyatspi xvfb xdotool dbus)
 
 missing=()

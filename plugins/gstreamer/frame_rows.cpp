@@ -1,8 +1,5 @@
 #include "frame_rows.h"
 
-#include "core/fade_image.h"
-#include "core/row_at.h"
-#include "core/yuv_image.h"
 #include "veilwash.h"
 
 namespace vwgst {
@@ -37,13 +34,11 @@ bool withinMap(const std::uint8_t* data, std::int64_t stride, std::int64_t rowBy
 }  // namespace
 
 bool frameRows(const GstVideoFrame& frame, const Format& format, const FrameFade& fade,
-               FrameRows& rows) {
+               veilwash::FramePlanes& rows) {
     const gint64 pixels = gint64{GST_VIDEO_FRAME_WIDTH(&frame)} * GST_VIDEO_FRAME_HEIGHT(&frame);
     if (pixels >= VEILWASH_MAX_PIXELS) {
         return false;
     }
-    rows.count = 0;
-    rows.mostRows = 0;
     rows.rgba = format.rgba;
     for (int i = 0; i < format.planeCount; ++i) {
         const PlaneOf& p = format.planes[i];
@@ -53,19 +48,15 @@ bool frameRows(const GstVideoFrame& frame, const Format& format, const FrameFade
             std::int64_t{GST_VIDEO_FRAME_COMP_WIDTH(&frame, p.component)} *
             GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, p.component);
         const std::int64_t height = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, p.component);
-        const std::int64_t apart = stride < 0 ? -stride : stride;
-        // Rows that overlap would be faded twice, and by two slices at once.
-        const bool overlaps = height > 1 && apart < rowBytes;
-        if (rowBytes < 0 || rowBytes > VEILWASH_MAX_ROW_BYTES || height < 0 || overlaps ||
+        if (rowBytes < 0 || rowBytes > VEILWASH_MAX_ROW_BYTES || height < 0 ||
             !withinMap(data, stride, rowBytes, height, mapOf(frame, p.plane))) {
             return false;
         }
-        rows.planes[rows.count++] = {data, static_cast<std::ptrdiff_t>(stride),
-                                     static_cast<std::int32_t>(rowBytes),
-                                     static_cast<std::int32_t>(height), p.order};
-        if (height > rows.mostRows) {
-            rows.mostRows = static_cast<std::int32_t>(height);
-        }
+        rows.add({data, static_cast<std::ptrdiff_t>(stride), static_cast<std::int32_t>(rowBytes),
+                  static_cast<std::int32_t>(height), p.order});
+    }
+    if (!veilwash::rowsApart(rows)) {
+        return false;
     }
     if (format.rgba) {
         rows.rgbaPlan = veilwash::makePlan(fade.factor, fade.alpha, fade.simd);
@@ -77,24 +68,6 @@ bool frameRows(const GstVideoFrame& frame, const Format& format, const FrameFade
             fade.simd);
     }
     return true;
-}
-
-void fadeSlice(const FrameRows& rows, int index, int count) {
-    for (int i = 0; i < rows.count; ++i) {
-        const PlaneRows& p = rows.planes[i];
-        const auto first = static_cast<std::int32_t>(std::int64_t{p.rows} * index / count);
-        const auto last = static_cast<std::int32_t>(std::int64_t{p.rows} * (index + 1) / count);
-        std::uint8_t* at = veilwash::rowAt(p.data, first, p.stride);
-        if (rows.rgba) {
-            // Each slice writes as the whole plane would.
-            const std::size_t planeBytes = std::size_t(p.rowBytes) * std::size_t(p.rows);
-            veilwash::fadeImage(rows.rgbaPlan, at, p.stride, at, p.stride, p.rowBytes / 4,
-                                last - first, planeBytes);
-        } else {
-            veilwash::fadeSamples(rows.yuvPlan, p.order, at, p.stride, at, p.stride, p.rowBytes,
-                                  last - first);
-        }
-    }
 }
 
 }  // namespace vwgst

@@ -89,23 +89,6 @@ void unlock(VeilwashFade* vw) {
     GST_OBJECT_UNLOCK(vw);
 }
 
-// t = stream time - start, held within [0, duration], in nanoseconds; the
-// module's factor at t / duration. No stream time shows the first state;
-// no duration cuts to the last.
-double streamFactor(const Settings& s, bool timed, guint64 streamTime) {
-    if (s.duration == 0) {
-        return veilwash::fadeFactor(1.0, 1.0, s.fadeIn);
-    }
-    guint64 t = 0;
-    if (timed && streamTime > s.start) {
-        t = streamTime - s.start;
-        if (t > s.duration) {
-            t = s.duration;
-        }
-    }
-    return veilwash::fadeFactor(static_cast<double>(t), static_cast<double>(s.duration), s.fadeIn);
-}
-
 // An end-anchored fade as a time from its start, held within the fade: its
 // last state on the frame that ends `start` before the stream's end, so on
 // the last frame with start 0. `left` is how long after this frame the
@@ -239,15 +222,23 @@ void beforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
         gst_object_sync_values(GST_OBJECT(vw), streamTime);
     }
     lock(vw);
-    Settings settings = vw->settings;
+    const Settings settings = vw->settings;
     unlock(vw);
+    guint64 time = sign > 0 ? streamTime : guint64{0};
+    guint64 start = settings.start;
     guint64 left = 0;
     if (settings.fromEnd && sign > 0 && timeLeft(GST_VIDEO_FILTER(vw), buffer, streamTime, left)) {
-        streamTime = timeFromEnd(settings, left);
-        settings.start = 0;
+        time = timeFromEnd(settings, left);
+        start = 0;
     }
-    vw->fade = {streamFactor(settings, sign > 0, streamTime), settings.alpha, vw->simd};
-    vw->threads = settings.threads == 0 ? g_get_num_processors() : settings.threads;
+    // No stream time shows the fade's first state, as time 0 does.
+    const double factor =
+        veilwash::heldFadeFactorNs(time, start, settings.duration, settings.fadeIn);
+    vw->fade = {factor, settings.alpha, vw->simd};
+    // Never more threads than processors, whatever is asked.
+    const guint processors = g_get_num_processors();
+    vw->threads =
+        settings.threads == 0 || settings.threads > processors ? processors : settings.threads;
     if (vw->format != nullptr) {
         // Factor 1 keeps every byte, in both cores.
         const bool keeps = vw->fade.factor == 1.0 || (vw->fade.alpha && !vw->format->hasAlpha);
@@ -258,7 +249,7 @@ void beforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
 constexpr int kSlicesPerThread = 4;
 
 void fadeSlice(void* rows, int index, int count) {
-    vwgst::fadeSlice(*static_cast<const vwgst::FrameRows*>(rows), index, count);
+    veilwash::fadeSlice(*static_cast<const veilwash::FramePlanes*>(rows), index, count);
 }
 
 // The pool for the threads asked for, made again only when that changes.
@@ -277,16 +268,17 @@ vwgst::SlicePool* pool(VeilwashFade* vw) {
 GstFlowReturn transformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
     VeilwashFade* vw = self(filter);
     const veilwash::DefaultFloatingPoint mode;
-    vwgst::FrameRows rows;
+    veilwash::FramePlanes rows;
     if (!vwgst::frameRows(*frame, *vw->format, vw->fade, rows)) {
         // Neither faded nor passed on: a frame left at full strength in a
         // fade would flash, and the next element would trust the same meta.
         if (!vw->warned) {
             vw->warned = true;
             GST_ELEMENT_WARNING(vw, STREAM, FORMAT, (nullptr),
-                                ("dropping buffers whose video planes lie outside their memory"));
+                                ("dropping buffers whose video planes lie outside their memory "
+                                 "or overlap"));
         }
-        GST_DEBUG_OBJECT(vw, "dropped a buffer whose planes lie outside its memory");
+        GST_DEBUG_OBJECT(vw, "dropped a buffer whose planes lie outside its memory or overlap");
         return GST_BASE_TRANSFORM_FLOW_DROPPED;
     }
     vwgst::SlicePool* threads = pool(vw);
@@ -299,7 +291,7 @@ GstFlowReturn transformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
     if (slices > 1) {
         threads->run(fadeSlice, &rows, static_cast<int>(slices));
     } else {
-        vwgst::fadeSlice(rows, 0, 1);
+        veilwash::fadeSlice(rows, 0, 1);
     }
     return GST_FLOW_OK;
 }
@@ -376,8 +368,9 @@ static void veilwash_fade_class_init(VeilwashFadeClass* klass) {
     g_object_class_install_property(
         object, kPropThreads,
         g_param_spec_uint("n-threads", "Threads",
-                          "Maximum number of threads to use (0: one for each processor)", 0,
-                          G_MAXUINT, 1,
+                          "Maximum number of threads to use, at most one for each processor "
+                          "(0: one for each processor)",
+                          0, G_MAXUINT, 1,
                           static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
                                                    GST_PARAM_MUTABLE_PLAYING)));
 

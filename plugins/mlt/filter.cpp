@@ -29,25 +29,44 @@ bool clipBounds(mlt_properties properties, mlt_position& in, mlt_position& out) 
     return out > 0 && out >= in;
 }
 
-// A filter's own in and out points are its clip (Shotcut sets a clip's
-// there). Without them, MLT hands the frame those of the service the filter
-// is attached to (a Kdenlive clip effect's cut) or of the outermost service
-// that ran it; both are this filter's only until the next filter runs, so
-// they are read here. A filter run without them falls back on the service it
-// is attached to, and one on a bare producer counts from its start.
+// Whether `service` made the frame itself, as the frame's original producer
+// or the parent of the cut that is: such a producer numbers its frames by
+// its own position (mlt_producer_position), which counts from its in point.
+bool madeTheFrame(mlt_service service, mlt_frame frame) {
+    mlt_producer original = mlt_frame_get_original_producer(frame);
+    return original != nullptr &&
+           MLT_PRODUCER_SERVICE(mlt_producer_cut_parent(original)) == service;
+}
+
+// The frame's place in the clip. MLT compares a filter's own in and out
+// points (Shotcut sets a clip's there) with the frame's position, so they
+// are in its numbering. The service a filter is attached to gives its
+// frames the numbering its in and out are in, and the clip is its in to
+// its out: a cut hands on its parent's frames, numbered as the parent
+// counts, where its own in and out lie; a playlist, tractor or chain
+// renumbers what it hands on as in + position (mlt_producer_frame). Only
+// the producer that made the frame counts from its own in: its frames are
+// 0 at its in already. A filter attached to nothing (a field's) takes the
+// in and out MLT hands the frame, those of the service that ran it, which
+// are this filter's only until the next filter runs, so they are read
+// here. Without any, the position counts from the filter's start, and the
+// clip's end is unknown.
 ClipTime clipTime(mlt_filter filter, mlt_frame frame) {
-    mlt_position in = 0, out = 0;
-    if (!clipBounds(MLT_FILTER_PROPERTIES(filter), in, out) &&
-        !clipBounds(MLT_FRAME_PROPERTIES(frame), in, out)) {
-        auto service = static_cast<mlt_service>(
-            mlt_properties_get_data(MLT_FILTER_PROPERTIES(filter), "service", nullptr));
-        if (service == nullptr || !clipBounds(MLT_SERVICE_PROPERTIES(service), in, out)) {
-            return {static_cast<double>(mlt_filter_get_position(filter, frame)), 0.0};
-        }
-    }
     const double position = static_cast<double>(mlt_frame_get_position(frame));
-    return {position - static_cast<double>(in),
-            static_cast<double>(out) - static_cast<double>(in) + 1.0};
+    mlt_position in = 0, out = 0;
+    double from = 0.0;
+    auto service = static_cast<mlt_service>(
+        mlt_properties_get_data(MLT_FILTER_PROPERTIES(filter), "service", nullptr));
+    if (clipBounds(MLT_FILTER_PROPERTIES(filter), in, out)) {
+        from = static_cast<double>(in);
+    } else if (service != nullptr && clipBounds(MLT_SERVICE_PROPERTIES(service), in, out)) {
+        from = madeTheFrame(service, frame) ? 0.0 : static_cast<double>(in);
+    } else if (clipBounds(MLT_FRAME_PROPERTIES(frame), in, out)) {
+        from = static_cast<double>(in);
+    } else {
+        return {static_cast<double>(mlt_filter_get_position(filter, frame)), 0.0};
+    }
+    return {position - from, static_cast<double>(out) - static_cast<double>(in) + 1.0};
 }
 
 // The factor at a clip time: the fade's first state before it, its last
@@ -79,12 +98,22 @@ int getImage(mlt_frame frame, std::uint8_t** image, mlt_image_format* format, in
     settings.threads = mlt_properties_get_int(properties, "threads");
     // Factor 1 keeps every byte: the frame goes on as it came.
     const bool keeps = settings.factor == 1.0;
-    if (!keeps && !isNative(*format, *width, *height)) {
+    if (!keeps && !isNative(*format)) {
         *format = mlt_image_yuv422;  // what MLT's own filters fall back on
     }
-    const int error = mlt_frame_get_image(frame, image, format, width, height, 1);
+    int error = mlt_frame_get_image(frame, image, format, width, height, 1);
     if (error != 0 || keeps) {
         return error;
+    }
+    // Without a converter (no consumer, no loader), MLT hands back the
+    // producer's format whatever was asked; asked again, it converts the
+    // image it has where it can.
+    if (!isNative(*format)) {
+        *format = mlt_image_yuv422;
+        error = mlt_frame_get_image(frame, image, format, width, height, 1);
+        if (error != 0) {
+            return error;
+        }
     }
     settings.fullRange = mlt_properties_get_int(MLT_FRAME_PROPERTIES(frame), "full_range") != 0;
     if (!fadeFrame(frame, *image, *format, *width, *height, settings)) {

@@ -17,8 +17,8 @@ struct FrameFadeSettings {
     int threads;     // 0: every slice MLT runs; 1: this thread; n: that many slices
 };
 
-// Whether the service renders `format` itself.
-bool isNative(mlt_image_format format, int width, int height);
+// Whether the service renders `format` itself, at any size.
+bool isNative(mlt_image_format format);
 
 // Fades `image` (the frame's own, writable) in place; an alpha fade of a
 // format without alpha bytes scales the frame's alpha plane, made opaque

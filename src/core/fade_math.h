@@ -29,6 +29,23 @@ inline double heldFadeFactor(double time, double start, double duration, bool fa
     return fadeFactor(t, duration, fadeIn);
 }
 
+// The same held fade in integer nanoseconds (GStreamer's times): the time
+// since `start` is taken and held in integers, exact where a double would
+// round the difference of two large times, and only then divided. A time
+// at or before `start` shows the first state, as does a host's "no time"
+// given as 0.
+inline double heldFadeFactorNs(std::uint64_t time, std::uint64_t start, std::uint64_t duration,
+                               bool fadeIn) {
+    if (duration == 0) {
+        return fadeFactor(1.0, 1.0, fadeIn);
+    }
+    std::uint64_t t = time > start ? time - start : 0;
+    if (t > duration) {
+        t = duration;
+    }
+    return fadeFactor(static_cast<double>(t), static_cast<double>(duration), fadeIn);
+}
+
 // The byte as a double, times the factor, truncated. Products outside the
 // byte's range saturate (and NaN gives 0), so no conversion is undefined.
 inline std::uint8_t scaleByte(std::uint8_t value, double factor) {

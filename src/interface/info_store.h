@@ -8,9 +8,10 @@
 
 enum : std::size_t { kErrorTextSize = VEILWASH_ERROR_TEXT_SIZE };
 
-// The first nine fields are the record hosts know of, in their order; the
-// sizes after them let rendering notice a size change that would otherwise
-// read past the bound image or write past the frame buffer.
+// The first nine fields are the settings, the binding and the error text, in
+// their designed order; no host sees them, since veilwash.h keeps the record
+// opaque. The sizes after them let rendering notice a size change that would
+// otherwise read past the bound image or write past the frame buffer.
 struct InfoStore {
     const std::uint8_t* inputPixels;
     std::uint8_t* frameBuffer;

@@ -1,14 +1,16 @@
 // veilwashfade with buffers that GStreamer's own tests do not make: video
-// metas that claim more than the buffer holds, buffers the test still holds
-// (alone and through a tee), frames sliced over the element's threads, each
-// against one thread, byte for byte, and fades counted from the end of
-// segments as GES hands them.
+// metas that claim more than the buffer holds or whose planes overlap,
+// buffers the test still holds (alone and through a tee), frames sliced over
+// the element's threads, each against one thread, byte for byte, with no
+// more threads than processors, and fades counted from the end of segments
+// as GES hands them.
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <random>
 #include <string>
@@ -92,6 +94,29 @@ const ExtentCase kExtentCases[] = {
      1536,
      {{0, 64}, {64, -32}, {1280, 32}},
      false},
+    // Planes that share bytes: two slices would write them at once.
+    {"I420UPlaneInsideTheYPlane",
+     GST_VIDEO_FORMAT_I420,
+     64,
+     16,
+     1536,
+     {{0, 64}, {512, 32}, {1280, 32}},
+     false},
+    {"I420VPlaneOnTheUPlane",
+     GST_VIDEO_FORMAT_I420,
+     64,
+     16,
+     1536,
+     {{0, 64}, {1024, 32}, {1024, 32}},
+     false},
+    // U's rows in the padding of Y's, but V's first row runs into Y's second.
+    {"I420ChromaRowsBetweenLumaRowsOneOverlapping",
+     GST_VIDEO_FORMAT_I420,
+     64,
+     16,
+     2048,
+     {{0, 128}, {64, 256}, {100, 256}},
+     false},
     // What fits is faded, upward rows and padded strides alike.
     {"RgbaUpwardFromTheLastRow", GST_VIDEO_FORMAT_RGBA, 64, 16, 4096, {{15 * 256, -256}}, true},
     {"RgbaPaddedRowsExactly", GST_VIDEO_FORMAT_RGBA, 64, 16, 15 * 300 + 256, {{0, 300}}, true},
@@ -101,6 +126,14 @@ const ExtentCase kExtentCases[] = {
      16,
      80 * 16 + 48 * 8 * 2,
      {{0, 80}, {80 * 16 + 48 * 7, -48}, {80 * 16 + 48 * 8, 48}},
+     true},
+    // Rows of three planes interleaved, none sharing a byte.
+    {"I420ChromaRowsBetweenLumaRows",
+     GST_VIDEO_FORMAT_I420,
+     64,
+     16,
+     2048,
+     {{0, 128}, {64, 256}, {96, 256}},
      true},
 };
 
@@ -129,9 +162,11 @@ std::vector<std::uint8_t> expectedExtent(const ExtentCase& c, std::vector<std::u
 
 class Extents : public testing::TestWithParam<ExtentCase> {};
 
+// Sliced over 8 threads, so that ThreadSanitizer sees two slices that
+// write one byte.
 TEST_P(Extents, APlaneOutsideItsMemoryDropsTheBufferUntouched) {
     const ExtentCase& c = GetParam();
-    Harness h(videoInfo(c.format, c.width, c.height), "duration=1000000000");
+    Harness h(videoInfo(c.format, c.width, c.height), "duration=1000000000 n-threads=8");
     const GstVideoInfo info = videoInfo(c.format, c.width, c.height);
     gsize offsets[GST_VIDEO_MAX_PLANES] = {};
     gint strides[GST_VIDEO_MAX_PLANES] = {};
@@ -414,6 +449,50 @@ TEST(GstSlicesPool, ManyFramesAndAChangedCountKeepTheBytes) {
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(bytesOf(out), fadedWith(c, "1", in, pts)) << "frame " << k;
         gst_buffer_unref(out);
+    }
+}
+
+// The threads of this process, the element's pool among them.
+int processThreads() {
+    int threads = 0;
+    for ([[maybe_unused]] const auto& task :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++threads;
+    }
+    return threads;
+}
+
+// However many threads are asked for, the pool has one for each processor
+// at most, the streaming thread among them; the property keeps what was
+// asked.
+TEST(GstSlicesBounded, AHugeCountMakesNoMoreThreadsThanProcessors) {
+    const SliceCase c = {"Rgba", GST_VIDEO_FORMAT_RGBA, 67, 45, false};
+    const GstVideoInfo info = videoInfo(c.format, c.width, c.height);
+    const std::vector<std::uint8_t> in = randomBytes(GST_VIDEO_INFO_SIZE(&info), 3);
+    const GstClockTime pts = 123456789;
+    const std::vector<std::uint8_t> one = fadedWith(c, "1", in, pts);
+    Harness h(info, "n-threads=1 duration=1000000007");
+    const auto push = [&] {
+        GstBuffer* buffer = gst_buffer_new_memdup(in.data(), in.size());
+        GST_BUFFER_PTS(buffer) = pts;
+        GstBuffer* out = h.push(buffer);
+        std::vector<std::uint8_t> bytes;
+        if (out != nullptr) {
+            bytes = bytesOf(out);
+            gst_buffer_unref(out);
+        }
+        return bytes;
+    };
+    ASSERT_EQ(push(), one);
+    const int before = processThreads();
+    for (guint asked : {4000u, G_MAXUINT}) {
+        g_object_set(h.element(), "n-threads", asked, nullptr);
+        EXPECT_EQ(push(), one) << asked << " threads";
+        EXPECT_LE(processThreads() - before, static_cast<int>(g_get_num_processors()) - 1)
+            << asked << " threads";
+        guint kept = 0;
+        g_object_get(h.element(), "n-threads", &kept, nullptr);
+        EXPECT_EQ(kept, asked);
     }
 }
 

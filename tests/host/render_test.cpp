@@ -79,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ByteCase{"0", -1.0, false, 200, 255},  // 1 - -inf
                       ByteCase{"-1", 0.0, true, 255, 0},     // creation duration
                       ByteCase{"-1", 0.0, false, 255, 255}, ByteCase{"-1", 0.5, false, 100, 150},
+                      ByteCase{"-1", 2.0, false, 100, 255},  // 300 saturates
+                      ByteCase{"-1", 2.0, true, 100, 0},     // -200 saturates
                       ByteCase{"1e309", 5.0, true, 255, 0},  // infinite duration
                       ByteCase{"1e309", 5.0, false, 255, 255}, ByteCase{"2.0", kInf, true, 9, 255},
                       ByteCase{"2.0", kInf, false, 9, 0}, ByteCase{"2.0", kNaN, true, 200, 0},
@@ -182,21 +184,37 @@ TEST(Render, CloseFreesTheBufferAndTheNextFrameMakesANewOne) {
     EXPECT_EQ(expected, img.packedRows());
 }
 
-TEST(Render, BufferIsReplacedWhenTheImageAndSettingsGrowTogether) {
+// A new size and an image of that size, with no close between: the next
+// frame replaces the buffer, larger or smaller.
+struct Resize {
+    std::int32_t fromWidth, fromHeight, toWidth, toHeight;
+    friend std::ostream& operator<<(std::ostream& os, const Resize& c) {
+        return os << c.fromWidth << "x" << c.fromHeight << " to " << c.toWidth << "x" << c.toHeight;
+    }
+};
+
+class Resizes : public ::testing::TestWithParam<Resize> {};
+
+TEST_P(Resizes, NewSizeAndImageWithoutClose) {
+    const Resize& c = GetParam();
     Filter f;
-    f.setSize(1, 1);
-    Image small = Image::packed(1, 1);
-    ASSERT_EQ(f.bind(small), 0);
+    f.setSize(c.fromWidth, c.fromHeight);
+    Image before = Image::packed(c.fromWidth, c.fromHeight);
+    ASSERT_EQ(f.bind(before), 0);
     ASSERT_EQ(f.render(-1.0).status, 0);
-    f.setSize(40, 30);  // with the old buffer still there
-    Image large = Image::packed(40, 30);
-    large.fillPattern(5);
-    ASSERT_EQ(f.bind(large), 0);
+    f.setSize(c.toWidth, c.toHeight);  // with the old buffer still there
+    Image after = Image::packed(c.toWidth, c.toHeight);
+    after.fillPattern(5);
+    ASSERT_EQ(f.bind(after), 0);
     const Frame frame = f.render(-1.0);
     ASSERT_EQ(frame.status, 0);
-    EXPECT_EQ(frame.stride, 160);
-    EXPECT_EQ(frameBytes(frame, 30), large.packedRows());
+    EXPECT_EQ(frame.stride, c.toWidth * 4);
+    EXPECT_EQ(frameBytes(frame, c.toHeight), after.packedRows());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, Resizes,
+                         ::testing::Values(Resize{1, 1, 40, 30}, Resize{40, 30, 1, 1},
+                                           Resize{3, 2, 2, 3}));
 
 // Frames refused for their size, outside the calling contract or beyond
 // memory. No pixel is read: the refusal comes first, and later calls recover.

@@ -46,6 +46,9 @@ struct MeltCase {
     bool fullRange;
     Trim trim;
     bool endAnchor = false;  // the fade placed from the filter's out point
+    // A project file whose producer, trimmed to the clip, carries the
+    // filter: the filter's in and out are then the clip's own frames.
+    bool project = false;
 };
 
 void PrintTo(const MeltCase& c, std::ostream* os) { *os << c.name; }
@@ -117,6 +120,18 @@ const MeltCase kCases[] = {
      0,
      false,
      {5, 44, 4, 23},
+     true},
+    // Black on the trimmed producer's last frame, 25 frames after its first.
+    {"Yuv422ProjectTrimmedProducerEndAnchor",
+     Pipeline::Yuv422,
+     {"fadein=0", "anchor=end", "duration=12", "threads=0"},
+     false,
+     false,
+     12,
+     0,
+     false,
+     {5, 30, 0, 25},
+     true,
      true},
     {"RgbaFadeIn",
      Pipeline::Rgba,
@@ -277,17 +292,39 @@ class Melt : public testing::TestWithParam<MeltCase> {
         ASSERT_EQ(o.status, 0) << program << ":\n" << o.out << o.err;
     }
 
+    // The case's project file: the clip's producer trimmed to its in and
+    // out, carrying the filter where `filtered`.
+    std::string project(bool filtered) {
+        const MeltCase& c = GetParam();
+        const std::string path = work_ + (filtered ? "/faded.mlt" : "/plain.mlt");
+        std::ofstream xml(path);
+        xml << "<mlt>\n  <producer id=\"clip\" in=\"" << c.trim.clipIn << "\" out=\""
+            << c.trim.clipOut << "\">\n    <property name=\"resource\">" << work_
+            << "/in.nut</property>\n";
+        if (filtered) {
+            xml << "    <filter>\n      <property name=\"mlt_service\">veilwash</property>\n";
+            for (const std::string& p : c.properties) {
+                const std::size_t is = p.find('=');
+                xml << "      <property name=\"" << p.substr(0, is) << "\">" << p.substr(is + 1)
+                    << "</property>\n";
+            }
+            xml << "    </filter>\n";
+        }
+        xml << "  </producer>\n</mlt>\n";
+        return path;
+    }
+
     // The clip through melt into raw frames, with the filter or without.
     std::string render(bool filtered) {
         const MeltCase& c = GetParam();
         const std::string out = work_ + (filtered ? "/faded.raw" : "/plain.raw");
         std::vector<std::string> args = {"-silent", "-profile", work_ + "/profile",
-                                         work_ + "/in.nut"};
-        if (c.trim.clipIn >= 0) {
+                                         c.project ? project(filtered) : work_ + "/in.nut"};
+        if (!c.project && c.trim.clipIn >= 0) {
             args.push_back("in=" + std::to_string(c.trim.clipIn));
             args.push_back("out=" + std::to_string(c.trim.clipOut));
         }
-        if (filtered) {
+        if (filtered && !c.project) {
             args.push_back("-filter");
             args.push_back("veilwash");
             args.insert(args.end(), c.properties.begin(), c.properties.end());
@@ -303,7 +340,14 @@ class Melt : public testing::TestWithParam<MeltCase> {
         // The consumer asks for 4:2:2 unless told.
         if (c.pipeline == Pipeline::Yuv420p) args.push_back("mlt_image_format=yuv420p");
         run(VEILWASH_MELT, args);
-        return slurp(out);
+        std::string frames = slurp(out);
+        // MLT 7.12's avformat consumer marks itself running only after it
+        // starts its thread, which now and then finds it stopped and ends:
+        // melt then exits 0 having written nothing, with or without the
+        // filter (1 of 30 such renders side by side). Said here, so that
+        // the failure names its cause.
+        EXPECT_FALSE(frames.empty()) << "melt wrote no frame (MLT's avformat consumer race)";
+        return frames;
     }
 
     std::string work_;

@@ -33,6 +33,7 @@ struct ServiceCase {
     mlt_image_format format;
     bool alphafade;
     bool withAlpha;  // the frame carries an alpha plane beside the picture
+    int width = kWidth, height = kHeight;
 };
 
 void PrintTo(const ServiceCase& c, std::ostream* os) { *os << c.name; }
@@ -45,11 +46,15 @@ const ServiceCase kCases[] = {
     {"RgbColour", mlt_image_rgb, false, false},
     {"RgbAlphaPlane", mlt_image_rgb, true, true},
     {"RgbaAlphaByte", mlt_image_rgba, true, false},
+    // Odd sizes, as a producer hands them with no consumer to convert: MLT's
+    // w * h * 3 / 2 bytes, chroma past the luma plane.
+    {"Yuv420pOddSize", mlt_image_yuv420p, false, false, 67, 37},
+    {"Yuv420pOddSizeAlphaPlane", mlt_image_yuv420p, true, true, 67, 37},
 };
 
-std::size_t pictureBytes(mlt_image_format format) {
-    const std::size_t pixels = std::size_t{kWidth} * kHeight;
-    switch (format) {
+std::size_t pictureBytes(const ServiceCase& c) {
+    const std::size_t pixels = std::size_t(c.width) * std::size_t(c.height);
+    switch (c.format) {
     case mlt_image_yuv422:
         return pixels * 2;
     case mlt_image_yuv420p:
@@ -64,10 +69,10 @@ std::size_t pictureBytes(mlt_image_format format) {
 std::vector<std::uint8_t> expectedPicture(const ServiceCase& c, std::vector<std::uint8_t> bytes) {
     switch (c.format) {
     case mlt_image_yuv422:
-        return vwtest::fadedSamples(bytes, vwtest::yuyvKinds(kWidth, kHeight),
+        return vwtest::fadedSamples(bytes, vwtest::yuyvKinds(c.width, c.height),
                                     {kFactor, false, c.alphafade});
     case mlt_image_yuv420p:
-        return vwtest::fadedSamples(bytes, vwtest::i420Kinds(kWidth, kHeight),
+        return vwtest::fadedSamples(bytes, vwtest::i420Kinds(c.width, c.height),
                                     {kFactor, false, c.alphafade});
     default:
         for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -89,23 +94,24 @@ TEST_P(Service, RendersTheFrameInItsOwnFormat) {
     mlt_properties_set_int(p, "alphafade", c.alphafade ? 1 : 0);
     mlt_properties_set_int(p, "threads", 0);
 
-    const std::size_t size = pictureBytes(c.format);
+    const std::size_t size = pictureBytes(c);
+    const int pixels = c.width * c.height;
     std::vector<std::uint8_t> before(size);
     for (std::size_t i = 0; i < size; ++i) before[i] = static_cast<std::uint8_t>(i * 37 + 11);
-    std::vector<std::uint8_t> alphaBefore(std::size_t{kWidth} * kHeight, 255);
-    mlt_frame frame = vwtest::handMadeFrame(before, c.format, kWidth, kHeight, kPosition);
+    std::vector<std::uint8_t> alphaBefore(static_cast<std::size_t>(pixels), 255);
+    mlt_frame frame = vwtest::handMadeFrame(before, c.format, c.width, c.height, kPosition);
     if (c.withAlpha) {
-        auto* alpha = static_cast<std::uint8_t*>(mlt_pool_alloc(kWidth * kHeight));
+        auto* alpha = static_cast<std::uint8_t*>(mlt_pool_alloc(pixels));
         for (std::size_t i = 0; i < alphaBefore.size(); ++i) {
             alphaBefore[i] = alpha[i] = static_cast<std::uint8_t>(i * 13 + 5);
         }
-        mlt_frame_set_alpha(frame, alpha, kWidth * kHeight, mlt_pool_release);
+        mlt_frame_set_alpha(frame, alpha, pixels, mlt_pool_release);
     }
     mlt_filter_process(filter, frame);
 
     std::uint8_t* image = nullptr;
     mlt_image_format format = c.format;
-    int width = kWidth, height = kHeight;
+    int width = c.width, height = c.height;
     ASSERT_EQ(mlt_frame_get_image(frame, &image, &format, &width, &height, 1), 0);
     ASSERT_EQ(format, c.format) << "the frame was converted";
     ASSERT_NE(image, nullptr);

@@ -82,7 +82,24 @@ TEST_F(RenderTool, HelpListsEveryOptionWithItsDefault) {
 #else
     EXPECT_NE(o.out.find("libveilwash.so"), std::string::npos);
 #endif
+    // Each under its heading: the limit is the input's.
+    EXPECT_LT(o.out.find("Input:"), o.out.find("--max-pixels N"));
+    EXPECT_LT(o.out.find("--max-pixels N"), o.out.find("Output, at least one:"));
 }
+
+#if !defined(_WIN32)
+// The default module lies in the tool's own folder, whose name may hold
+// anything: --help shows it escaped, as messages show names.
+TEST_F(RenderTool, HelpShowsTheToolsFolderEscaped) {
+    const fs::path folder = fs::absolute(dir_ / "tools\n\\n\x1b[7m");
+    fs::create_directory(folder);
+    fs::copy_file(toolPath(), folder / "veilwash-render");
+    const vwtest::Outcome o = vwtest::runProgram((folder / "veilwash-render").string(), {"--help"},
+                                                 "", (io_ / "help").string());
+    expectDone(o);
+    EXPECT_NE(o.out.find("tools\\n\\\\n\\x1b[7m/libveilwash.so"), std::string::npos) << o.out;
+}
+#endif
 
 TEST_F(RenderTool, VersionIsTheProjects) {
     const vwtest::Outcome o = run({"--version"});
@@ -90,8 +107,8 @@ TEST_F(RenderTool, VersionIsTheProjects) {
     EXPECT_EQ(o.out.substr(0, o.out.find_first_of("\r\n")), "veilwash-render " VEILWASH_VERSION);
 }
 
-// A sheet alone renders only its own frames, however long the clip.
-TEST_F(RenderTool, SheetAloneTakesAClipOfAnyLength) {
+// A sheet alone renders only its own frames, of a clip of up to 10^12.
+TEST_F(RenderTool, SheetAloneTakesALongClip) {
     save(patterned(4, 4), Format::Png, "in.png");
     expectDone(run({at("in.png"), "--sheet", at("sheet.png"), "--duration", "40000.1"}));
     EXPECT_EQ(load("sheet.png").width, vwrender::layoutSheet(4, 4, 6, 3, 320).width);

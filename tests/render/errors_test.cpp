@@ -38,6 +38,7 @@ class Errors : public RenderTool, public ::testing::WithParamInterface<ErrorCase
         writeFile(at("huge.png"), pngHeader(100000, 100000));
         writeFile(at("large.png"), pngHeader(30000, 30000));
         writeFile(at("huffman.jpg"), jpegWithHuffmanCounts(255));
+        writeFile(at("arithmetic.jpg"), arithmeticJpeg());
         const Bytes jpeg = vwrender::encodePicture(vwrender::view(patterned(16, 16)), Format::Jpeg);
         writeFile(at("cut.jpg"), Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2));
         writeFile(at("short.rgba"), Bytes(12, 1));
@@ -50,6 +51,9 @@ class Errors : public RenderTool, public ::testing::WithParamInterface<ErrorCase
         fs::create_directory(dir_ / "fifo-frames");
         mkfifo(at("fifo-frames/" + frameName(1)).c_str(), 0644);
         fs::create_directory_symlink("nowhere", dir_ / "dangling");
+        fs::create_symlink("afile", dir_ / "linkfile");
+        fs::create_symlink("loop", dir_ / "loop");
+        fs::create_symlink("in.png", dir_ / "inlink");
         // /dev/full's own numbers; only root may make it, others skip that case.
         mknod(at("device").c_str(), S_IFCHR | 0666, makedev(1, 7));
 #endif
@@ -102,6 +106,12 @@ class Errors : public RenderTool, public ::testing::WithParamInterface<ErrorCase
         b.insert(b.end(), 16, 0);  // the first symbols; the rest is missing
         b.insert(b.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0, 0, 0xFF, 0xD9});
         return b;
+    }
+
+    // The markers of an 8x8 grey JPEG whose scans are arithmetic-coded (SOF9).
+    static Bytes arithmeticJpeg() {
+        return {0xFF, 0xD8, 0xFF, 0xC9, 0, 11, 8, 0, 8,  0, 8, 1, 1, 0x11, 0,
+                0xFF, 0xDA, 0,    8,    1, 1,  0, 0, 63, 0, 0, 0, 0, 0xFF, 0xD9};
     }
 
     std::string resolve(const std::string& arg) const {
@@ -224,6 +234,12 @@ const ErrorCase kErrors[] = {
      "",
      2,
      "more than 1000000 frames"},
+    // A sheet alone renders only its own frames, of a clip of at most 10^12.
+    {"SheetAloneClipTooLong",
+     {"@in.png", "--sheet", "@s.png", "--duration", "1e11", "--fps", "100"},
+     "",
+     2,
+     "at --fps 100 gives more than 1000000000000 frames"},
     // Failures: 1.
     {"InputMissing", {"@missing.png", "--raw"}, "", 1, "cannot open @missing.png"},
     {"InputNotAPicture", {"@notes.txt", "--raw"}, "", 1, "@notes.txt: not a PNG or JPEG image"},
@@ -344,6 +360,25 @@ const ErrorCase kErrors[] = {
      "cannot write frames into @" + std::string(300, 'n') +
          ": it cannot be opened: the name is too long"},
 #endif
+#if !defined(_WIN32)
+    // A link is neither followed nor replaced.
+    {"SheetOntoALinkToAFile",
+     {"@in.png", "--sheet", "@linkfile"},
+     "",
+     1,
+     "cannot write @linkfile: it is a symbolic link to a regular file; links are not followed: "
+     "give the file's own name"},
+    {"SheetOntoALinkLoop",
+     {"@in.png", "--sheet", "@loop"},
+     "",
+     1,
+     "cannot write @loop: it is a loop of symbolic links"},
+    {"SheetIsALinkToTheInput",
+     {"@in.png", "--sheet", "@inlink"},
+     "",
+     2,
+     "--sheet @inlink is a symbolic link to the input @in.png (see --help)"},
+#endif
     {"InputIsAFolder", {"@adir", "--raw"}, "", 1, "cannot read @adir: it is a folder"},
     {"SheetOntoAReadOnlyFile",
      {"@in.png", "--sheet", "@readonly.png"},
@@ -363,6 +398,13 @@ const ErrorCase kErrors[] = {
      1,
      "no\\u009bwhere/\\u202es.png: its folder"},
     {"NameNotUtf8", {"@in.png", "--sheet", "@no\xffwhere/s.png"}, "", 1, "no\\xffwhere/s.png"},
+    // A backslash in a name shows doubled: this name and the one with a line
+    // end above print differently.
+    {"NameWithABackslash",
+     {"@in.png", "--sheet", "@no\\nwhere/s.png"},
+     "",
+     1,
+     "no\\\\nwhere/s.png: its folder"},
 #endif
     {"SheetNamesAFolder",
      {"@in.png", "--sheet", "@nd/"},
@@ -411,6 +453,19 @@ const ErrorCase kErrors[] = {
      2,
      "--sheet @new/FRAME-0001.png is one of the frames this run writes",
      "new"},
+    // ... and without the dots and spaces that end them.
+    {"SheetIsAFrameWithATrailingDot",
+     {"@in.png", "--frames", "@new", "--sheet", "@new/frame-0001.png.", "--duration", "0.1"},
+     "",
+     2,
+     "--sheet @new/frame-0001.png. is one of the frames this run writes",
+     "new"},
+    {"SheetIsAFrameWithTrailingSpaces",
+     {"@in.png", "--frames", "@new", "--sheet", "@new/Frame-0000.png .", "--duration", "0.1"},
+     "",
+     2,
+     "--sheet @new/Frame-0000.png . is one of the frames this run writes",
+     "new"},
     {"ModuleForAnotherMachine",
      {"@in.png", "--raw", "--module", "@other.dll"},
      "",
@@ -419,6 +474,13 @@ const ErrorCase kErrors[] = {
                           "program is 32-bit x86"
                         : "cannot load module @other.dll: a DLL for 32-bit x86, and this "
                           "program is 64-bit x86-64"},
+    // stb reads no arithmetic coding, which libjpeg-turbo reads elsewhere.
+    {"ArithmeticJpeg",
+     {"@arithmetic.jpg", "--raw"},
+     "",
+     1,
+     "cannot decode @arithmetic.jpg: an arithmetic-coded JPEG, which the Windows build does not "
+     "read"},
 #endif
 };
 

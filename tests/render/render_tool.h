@@ -18,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -198,28 +199,40 @@ class RenderTool : public ::testing::Test {
 
     Image load(const std::string& name) { return vwrender::readPicture(at(name)); }
 
-    // Every file and folder below the test's folder, relative to it.
-    std::set<std::string> listing() const {
-        std::set<std::string> names;
-        for (const auto& e : fs::recursive_directory_iterator(dir_)) {
-            names.insert(fs::relative(e.path(), dir_).generic_string());
-        }
-        return names;
+    // On Windows, where runs take turns through a lock file in each folder
+    // they write, which stays.
+    static bool isTurnsLock(const fs::path& path) {
+#if defined(_WIN32)
+        return path.filename() == ".veilwash-lock";
+#else
+        static_cast<void>(path);
+        return false;
+#endif
     }
 
-    // The kind of each, so that a device or FIFO replaced by a file shows.
-    std::map<std::string, fs::file_type> kinds() const {
+    // Every file and folder below the test's folder, relative to it, with
+    // its kind; links, even a loop of them, are not followed.
+    std::map<std::string, fs::file_type> kinds(const fs::path& folder = {}) const {
         std::map<std::string, fs::file_type> out;
-        for (const auto& e : fs::recursive_directory_iterator(dir_)) {
-            out[fs::relative(e.path(), dir_).generic_string()] = e.symlink_status().type();
+        for (const auto& e : fs::directory_iterator(folder.empty() ? dir_ : folder)) {
+            if (isTurnsLock(e.path())) continue;
+            const fs::file_type type = e.symlink_status().type();
+            out[e.path().lexically_relative(dir_).generic_string()] = type;
+            if (type == fs::file_type::directory) out.merge(kinds(e.path()));
         }
         return out;
+    }
+
+    std::set<std::string> listing() const {
+        std::set<std::string> names;
+        for (const auto& [name, type] : kinds()) names.insert(name);
+        return names;
     }
 
     std::set<std::string> frameFiles(const std::string& folder) const {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_ / folder)) {
-            names.insert(e.path().filename().string());
+            if (!isTurnsLock(e.path())) names.insert(e.path().filename().string());
         }
         return names;
     }
@@ -249,41 +262,27 @@ class RenderTool : public ::testing::Test {
     // The contents of every file below the test's folder.
     std::map<std::string, Bytes> contents() const {
         std::map<std::string, Bytes> out;
-        for (const auto& e : fs::recursive_directory_iterator(dir_)) {
-            if (e.is_regular_file()) {
-                out[fs::relative(e.path(), dir_).generic_string()] = readFile(e.path().string());
-            }
+        for (const auto& [name, type] : kinds()) {
+            if (type == fs::file_type::regular) out[name] = readFile((dir_ / name).string());
         }
         return out;
     }
 
-    // Waits for the tool's first temporary file in `folder`.
-    bool temporaryAppears(const std::string& folder) {
+    // Waits for a run's own folder in `folder`, which it makes before it
+    // reads its input; with `temporary`, for a temporary file in it.
+    bool ownFolderAppears(const std::string& folder, bool temporary = false) {
         for (int tries = 0; tries < 2000; ++tries) {
             std::error_code ec;  // the tool may not have made the folder yet
             for (fs::directory_iterator it(dir_ / folder, ec), end; !ec && it != end;
                  it.increment(ec)) {
-                if (it->path().filename().string()[0] == '.') return true;
+                if (it->path().filename().string().rfind(".veilwash-", 0) != 0) continue;
+                if (!temporary || fs::exists(it->path() / "0", ec)) return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
     }
-
-#if !defined(_WIN32)
-    // Waits until a run holds the lock on `folder` (the test takes it for
-    // a moment when it is free).
-    bool lockTaken(const std::string& folder) {
-        for (int tries = 0; tries < 2000; ++tries) {
-            const int fd = open(at(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
-            if (fd >= 0) close(fd);
-            if (held) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-#endif
+    bool temporaryAppears(const std::string& folder) { return ownFolderAppears(folder, true); }
 
     // An input larger than any pipe holds: once the first part is fed, the
     // tool is reading it, past every check and lock.

@@ -28,7 +28,7 @@ TEST_P(Stops, LeaveEarlierOutputsAndNoTemporaryFiles) {
                        {c.whileReading ? "-" : at("big.png"), "--sheet", at("sheet.png"),
                         "--frames", at("frames"), "--duration", "400", "--fps", "25"},
                        setup(c.whileReading));
-    ASSERT_TRUE(c.whileReading ? lockTaken(".") : temporaryAppears("frames"));
+    ASSERT_TRUE(c.whileReading ? ownFolderAppears(".") : temporaryAppears("frames"));
     tool.signal(c.signal);
     const vwtest::Outcome o = tool.wait();
     EXPECT_EQ(o.status, 128 + c.signal) << o.err;
@@ -113,6 +113,25 @@ TEST_F(Outputs, ManyFramesFewDescriptors) {
     EXPECT_EQ(frameFiles("frames").size(), 101u);
 }
 
+#  if !defined(VEILWASH_SANITIZED_BUILD)
+// A raw frame from a pipe goes into one buffer of its size, not a buffer
+// doubled as it fills: a 64 MiB frame and the module's frame as large fit
+// where a doubled buffer would not.
+TEST_F(Outputs, RawFrameFromAPipeTakesOneBuffer) {
+    constexpr int kSide = 4096;
+    const Image input = patterned(kSide, kSide);
+    vwtest::Child tool("/usr/bin/prlimit",
+                       {"--as=175000000", "--", toolPath(), "-", "--size",
+                        std::to_string(kSide) + "x" + std::to_string(kSide), "--time", "1",
+                        "--sheet", at("sheet.png")},
+                       setup(true));
+    tool.feed(input.rgba);
+    const vwtest::Outcome o = tool.wait();
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(load("sheet.png").width, vwrender::layoutSheet(kSide, kSide, 1, 3, 320).width);
+}
+#  endif
+
 // Past the file-size limit a write fails like any other: exit 1 with a
 // message, no temporary left, the earlier outputs as they were.
 TEST_F(Outputs, FileSizeLimitIsAFailure) {
@@ -129,6 +148,29 @@ TEST_F(Outputs, FileSizeLimitIsAFailure) {
     EXPECT_EQ(contents(), before);
 }
 #endif
+
+// --help and --version with standard output closed fail with a message,
+// not exit 0 having written nothing.
+TEST_F(Outputs, HelpIntoAClosedStreamFails) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {toolPath(), "--help"},
+        {toolPath(), "--version"},
+#if !defined(_WIN32)
+        {VEILWASH_TESTCARD_TOOL, "--help"},
+#endif
+    };
+    for (const auto& [program, option] : cases) {
+        vwtest::ChildSetup s = setup();
+        s.noOutput = true;
+        vwtest::Child tool(program, {option}, s);
+        const vwtest::Outcome o = tool.wait();
+        EXPECT_EQ(o.status, 1) << program << " " << option << ": " << o.err;
+        EXPECT_NE(
+            o.err.find(": cannot write the " + option.substr(2) + ": standard output is closed"),
+            std::string::npos)
+            << o.err;
+    }
+}
 
 // An encoder that quits early: the frames meet a closed pipe.
 TEST_F(Outputs, RawIntoAClosedPipeFails) {

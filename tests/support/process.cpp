@@ -113,7 +113,9 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = readEnd;
     HANDLE unread = nullptr;
-    if (setup.closedOutput) {
+    if (setup.noOutput) {
+        si.hStdOutput = nullptr;
+    } else if (setup.closedOutput) {
         CreatePipe(&unread, &si.hStdOutput, &sa, 4096);
         CloseHandle(unread);
     } else {
@@ -133,7 +135,7 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
         if (!started) error = GetLastError();
     }
     CloseHandle(si.hStdInput);
-    CloseHandle(si.hStdOutput);
+    if (si.hStdOutput != nullptr) CloseHandle(si.hStdOutput);
     CloseHandle(si.hStdError);
     if (!started) {
         throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) +
@@ -157,7 +159,9 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
         posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     }
     int out[2] = {-1, -1};
-    if (setup.closedOutput && pipe2(out, O_CLOEXEC) == 0) {
+    if (setup.noOutput) {
+        posix_spawn_file_actions_addclose(&actions, 1);
+    } else if (setup.closedOutput && pipe2(out, O_CLOEXEC) == 0) {
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         close(out[0]);
     } else {
@@ -245,7 +249,7 @@ Outcome Child::wait() {
     o.status = exitStatus(raw);
 #endif
     done_ = true;
-    if (setup_.outputFile.empty() && !setup_.closedOutput) {
+    if (setup_.outputFile.empty() && !setup_.closedOutput && !setup_.noOutput) {
         o.out = slurp(outPath_);
     }
     o.err = slurp(errPath_);

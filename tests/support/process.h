@@ -21,6 +21,7 @@ struct ChildSetup {
     std::string inputFile;      // empty: an empty input
     std::string outputFile;     // standard output; empty: captured
     bool closedOutput = false;  // standard output a pipe nobody reads
+    bool noOutput = false;      // no standard output at all, as `>&-` leaves it
     std::string folder;         // working folder; empty: the test's own
     std::string capture;        // prefix of the files that capture output
 };

@@ -21,6 +21,27 @@ TEST(FadeMath, WorkedExamples) {
     }
 }
 
+// GStreamer's times in nanoseconds: held in integers, so that a stream
+// time past 2^53 still steps through the fade, which the difference of two
+// doubles would round away.
+TEST(FadeMath, HeldInIntegerNanoseconds) {
+    constexpr std::uint64_t late = (std::uint64_t{1} << 60) + 3;
+    const struct {
+        std::uint64_t time, start, duration;
+        bool fadeIn;
+        double factor;
+    } cases[] = {
+        {late + 1, late, 4, true, 0.25}, {late + 3, late, 4, false, 0.25},
+        {late - 1, late, 4, true, 0.0},  {late + 9, late, 4, true, 1.0},
+        {0, 5, 4, false, 1.0},           {late, 0, 0, true, 1.0},
+        {late, 0, 0, false, 0.0},        {1, 0, 3, true, 1.0 / 3.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(veilwash::heldFadeFactorNs(c.time, c.start, c.duration, c.fadeIn), c.factor)
+            << c.time << " from " << c.start << " over " << c.duration;
+    }
+}
+
 TEST(FadeMath, ProductsOutsideTheByteSaturate) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -13,9 +13,23 @@
 
 namespace vwrender {
 
-// What a picture may hold besides its pixels (metadata, a colour profile)
-// before it is refused: a stream of text chunks is not read for ever.
-constexpr std::size_t kMetadataBytes = std::size_t{64} << 20;
+// What a picture may hold besides its pixels (metadata, a colour profile,
+// empty chunks or blocks between its data) before it is refused: no
+// stream is read for ever.
+constexpr std::uint64_t kMetadataBytes = std::uint64_t{64} << 20;
+// What a pixel may take in the file: twice what the widest samples
+// (16-bit RGBA) take raw, more than a JPEG's worst coding.
+constexpr std::uint64_t kBytesPerPixel = 16;
+// The rows a decoder may need before it hands out the first: a JPEG's
+// tallest band of blocks.
+constexpr std::int64_t kFirstRows = 32;
+
+// The most a picture `width` pixels wide may hold up to the end of its
+// first `rows` rows.
+inline std::uint64_t pictureBytes(std::int64_t width, std::int64_t rows) {
+    return kMetadataBytes +
+           kBytesPerPixel * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(rows);
+}
 
 // The bytes of a picture, from an input or from memory.
 class PictureSource {
@@ -34,7 +48,10 @@ class PictureSource {
 
   private:
     Input* in_ = nullptr;
-    std::vector<std::uint8_t> head_;  // from memory, or the input's first bytes
+    // From memory, or the input's first bytes, then blocks of what has
+    // arrived of it: a decoder's small reads (a PNG chunk's 12-byte frame,
+    // stb's 128-byte refills) take no call to the system each.
+    std::vector<std::uint8_t> head_;
     std::size_t headAt_ = 0;
     std::string name_;
 };
@@ -46,6 +63,7 @@ void checkPixels(std::int64_t width, std::int64_t height, const std::string& nam
 // An image to decode into, its memory reserved but not yet touched, which
 // addRow() fills one row at a time; Failure when there is no memory for it.
 Image startImage(std::int32_t width, std::int32_t height, const std::string& name);
+[[noreturn]] void outOfMemory(const std::string& name, std::int32_t width, std::int32_t height);
 inline std::uint8_t* addRow(Image& image) {
     image.rgba.resize(image.rgba.size() + static_cast<std::size_t>(image.width) * 4);
     return image.rgba.data() + image.rgba.size() - static_cast<std::size_t>(image.width) * 4;

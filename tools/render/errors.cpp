@@ -27,6 +27,15 @@ std::uint32_t decodeUtf8(const std::string& t, std::size_t at, std::size_t& leng
     return c;
 }
 
+// A backslash in a name shows doubled, so that a name holding "\\n" is not
+// taken for one holding a line end; not on Windows, where it separates
+// folders and names hold no control characters.
+#if defined(_WIN32)
+constexpr bool kEscapeBackslash = false;
+#else
+constexpr bool kEscapeBackslash = true;
+#endif
+
 bool shownEscaped(std::uint32_t c) {
     return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x061C || c == 0x200E || c == 0x200F ||
            (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
@@ -46,7 +55,9 @@ std::string printable(const std::string& text) {
             ++at;
             continue;
         }
-        if (!shownEscaped(c)) {
+        if (c == '\\' && kEscapeBackslash) {
+            out += "\\\\";
+        } else if (!shownEscaped(c)) {
             out.append(text, at, length);
         } else if (c == '\n' || c == '\t' || c == '\r') {
             out += c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\r";

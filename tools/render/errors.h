@@ -26,7 +26,7 @@ struct Interrupted : std::runtime_error {
 // A message as one line of plain text: control characters, C1 controls
 // and the marks that reorder bidirectional text, which names may hold, are
 // shown escaped (\n, \x1b, \u202e) rather than acted on; so is a byte that
-// is not UTF-8.
+// is not UTF-8, and (but on Windows) a backslash, shown as \\.
 std::string printable(const std::string& text);
 
 }  // namespace vwrender

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 #include <fcntl.h>
 
@@ -20,14 +21,16 @@ namespace fs = std::filesystem;
 namespace vwrender {
 namespace {
 
-// Short, so that it fits wherever the output's name fits.
-const char kTempHead[] = ".veilwash-", kTempTail[] = ".tmp";
-constexpr std::size_t kTempDigits = 16;
+// A run's own folder: this head and random letters, short enough to fit
+// wherever an output's name fits. Its lock file lives in it.
+const char kOwnHead[] = ".veilwash-", kLockName[] = "lock";
 
-bool isTemporary(const std::string& name) {
-    const std::size_t head = sizeof kTempHead - 1, tail = sizeof kTempTail - 1;
-    return name.size() == head + kTempDigits + tail && name.compare(0, head, kTempHead) == 0 &&
-           name.compare(head + kTempDigits, tail, kTempTail) == 0;
+std::string randomName() {
+    static std::random_device random;
+    const char letters[] = "0123456789abcdefghijklmnopqrstuv";
+    std::string name = kOwnHead;
+    for (int i = 0; i < 12; ++i) name += letters[random() % 32];
+    return name;
 }
 
 #if defined(_WIN32)
@@ -40,14 +43,38 @@ int fsync(int fd) { return _commit(fd); }
 
 bool isRegular(const sys::Node& n) { return n.exists && !n.link && n.kind == nullptr; }
 
-std::vector<std::string> list(const sys::Folder& f) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator i(osPath(f.path()), ec), end; !ec && i != end; i.increment(ec)) {
-        names.push_back(pathText(i->path().filename()));
+// Removes a run's own folder `name` in `parent` and what it holds; the
+// reason if something it held stays. The folder itself may stay empty
+// while a sweeping run looks into it, and that run or the next removes it.
+std::string clear(sys::Folder& parent, const std::string& name, std::unique_ptr<sys::Folder> own) {
+    std::string why;
+    try {
+        for (const std::string& n : own->list()) {
+            const std::string w = own->remove(n);
+            if (why.empty()) why = w;
+        }
+    } catch (const Failure& e) {
+        return e.what();
     }
-    if (ec) throw Failure("cannot list " + f.path() + ": " + ec.message());
-    return names;
+    own.reset();  // the lock goes with it
+    parent.remove(name, true);
+    return why;
+}
+
+// Another run's folder whose lock is free is a dead run's; an empty one is
+// being made or removed, and its run makes another. One that goes away
+// meanwhile is left.
+void sweep(sys::Folder& f, const std::string& name) {
+    try {
+        auto dead = sys::Folder::inside(f, name);  // a folder, not a link
+        if (dead && dead->lockFile(kLockName, false)) {
+            clear(f, name, std::move(dead));
+        } else if (dead && dead->list().empty()) {
+            dead.reset();
+            f.remove(name, true);  // only while it is empty
+        }
+    } catch (const Failure&) {
+    }
 }
 
 }  // namespace
@@ -103,18 +130,6 @@ std::size_t Input::read(std::uint8_t* to, std::size_t size, bool whole) {
     return done;
 }
 
-std::vector<std::uint8_t> readAll(Input& in, std::size_t limit) {
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    std::vector<std::uint8_t> bytes;
-    while (bytes.size() <= limit) {
-        const std::size_t have = bytes.size();
-        bytes.resize(have + std::min(limit + 1 - have, kChunk));
-        bytes.resize(have + in.read(bytes.data() + have, bytes.size() - have));
-        if (bytes.size() == have) break;
-    }
-    return bytes;
-}
-
 int openStandardStreams() {
     int closed = 0;
     for (int fd = 0; fd <= 2; ++fd) {
@@ -124,7 +139,12 @@ int openStandardStreams() {
 #else
         const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
 #endif
-        if (null != fd && (null < 0 || dup2(null, fd) != fd)) std::_Exit(1);
+#if defined(_WIN32)
+        const bool moved = null >= 0 && _dup2(null, fd) == 0;  // 0, not the descriptor
+#else
+        const bool moved = null >= 0 && dup2(null, fd) == fd;
+#endif
+        if (null != fd && !moved) std::_Exit(1);
         if (null != fd) close(null);
         closed |= 1 << fd;
     }
@@ -153,8 +173,9 @@ void writeAll(int fd, const void* data, std::size_t size, const std::string& wha
 }
 
 StagedFiles::~StagedFiles() {
-    for (std::size_t i = placed_; i < outputs_.size(); ++i) {
-        if (!outputs_[i].temp.empty()) outputs_[i].folder->remove(outputs_[i].temp);
+    for (auto& entry : places_) {
+        Place& p = entry.second;
+        if (p.own) clear(*p.folder, p.ownName, std::move(p.own));
     }
 }
 
@@ -165,7 +186,13 @@ void StagedFiles::protect(sys::FileId id, const std::string& shown) {
 sys::Folder& StagedFiles::open(const std::string& dir) {
     auto f = std::make_unique<sys::Folder>(dir);
     const sys::FileId id = f->id();
-    return *folders_.emplace(id, std::move(f)).first->second;
+    Place& p = places_[id];
+    if (!p.folder) p.folder = std::move(f);
+    return *p.folder;
+}
+
+StagedFiles::Place& StagedFiles::place(const sys::Folder* folder) {
+    return places_.at(folder->id());
 }
 
 sys::Folder& StagedFiles::frames(const std::string& dir, bool (*ours)(const std::string&)) {
@@ -209,88 +236,102 @@ std::size_t StagedFiles::add(const std::string& path, const std::string& what,
     return add(*folder, name, path, what, hint);
 }
 
+// What may stand in an output's place: nothing, or a regular file this run
+// may write. A link is never followed, nor replaced.
+void StagedFiles::check(const Output& o, const sys::Node& n) const {
+    const std::string it =
+        "cannot write " + o.path + ": it is " + (n.link && !n.loop ? "a symbolic link to " : "");
+    if (n.exists && n.kind != nullptr) {
+        const bool folderKind = std::strcmp(n.kind, "a folder") == 0;
+        throw Failure(it + n.kind + (folderKind ? "" : ", not a regular file" + o.hint));
+    }
+    if (n.loop) throw Failure(it + "a loop of symbolic links");
+    if (!n.exists && n.link) throw Failure(it + "nothing");
+    if (n.link) {
+        throw Failure(it + "a regular file; links are not followed: give the file's own name");
+    }
+    if (n.readOnly) throw Failure(it + "read-only");
+}
+
 std::size_t StagedFiles::add(sys::Folder& folder, const std::string& name, const std::string& path,
                              const std::string& what, const std::string& hint) {
     const sys::Node n = folder.node(name);
-    const std::string it = n.link ? "it is a symbolic link to " : "it is ";
-    if (n.exists && n.kind != nullptr) {
-        const bool folderKind = std::strcmp(n.kind, "a folder") == 0;
-        throw Failure("cannot write " + path + ": " + it + n.kind +
-                      (folderKind ? "" : ", not a regular file" + hint));
-    }
-    if (!n.exists && n.link) throw Failure("cannot write " + path + ": " + it + "nothing");
-    if (n.readOnly) throw Failure("cannot write " + path + ": it is read-only");
-    const auto kept = n.exists ? protected_.find(n.id) : protected_.end();
+    // A stream is said so when the name is a link to it (/dev/stdout).
+    const bool stream = n.exists && (n.kind == nullptr || n.link);
+    const auto kept = stream ? protected_.find(n.id) : protected_.end();
     if (kept != protected_.end()) {
-        throw UsageError(what + " " + path + " is " + kept->second +
-                         ": the output would replace it");
+        throw UsageError(what + " " + path + " is " +
+                         (n.link ? "a symbolic link to " + kept->second
+                                 : kept->second + ": the output would replace it"));
     }
+    const Output o{&folder, name, path, what, hint};
+    check(o, n);
     if (!names_.emplace(&folder, sys::nameKey(name)).second ||
         (n.exists && !ids_.insert(n.id).second)) {
         throw UsageError(what + " " + path + " is one of the frames this run writes");
     }
-    outputs_.push_back(Output{&folder, name, path, std::string()});
+    outputs_.push_back(o);
+    if (place(&folder).first.empty()) place(&folder).first = path;
     return outputs_.size() - 1;
 }
 
-std::vector<std::string> StagedFiles::stale() {
+std::vector<std::string> StagedFiles::stale() const {
     std::vector<std::string> names;
     if (frames_ == nullptr) return names;
-    for (const std::string& name : list(*frames_)) {
-        if (ours_(name) && names_.count({frames_, sys::nameKey(name)}) == 0 &&
-            isRegular(frames_->node(name))) {
-            names.push_back(name);
-        }
-    }
-    return names;
-}
-
-int StagedFiles::createTemporary(Output& o, const std::string& like) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char digits[kTempDigits + 1];
-        std::snprintf(digits, sizeof digits, "%016llx",
-                      static_cast<unsigned long long>(nextTemp_++));
-        o.temp = kTempHead + std::string(digits) + kTempTail;
-        const int fd = o.folder->create(o.temp, like, o.path);
-        if (fd >= 0) return fd;
-    }
-    o.temp.clear();
-    throw Failure("cannot write " + o.path + ": no free temporary name");
-}
-
-void StagedFiles::lock() {
-    if (locked_) return;
-    locked_ = true;
-    // In the order of their identities in every run: two runs never wait
-    // for each other's second folder.
-    for (auto& [id, f] : folders_) f->lock();
-    for (const std::string& name : stale()) {
-        const auto kept = protected_.find(frames_->node(name).id);
+    for (const std::string& name : frames_->list()) {
+        if (!ours_(name) || names_.count({frames_, sys::nameKey(name)}) != 0) continue;
+        const sys::Node n = frames_->node(name);
+        if (!isRegular(n)) continue;
+        const auto kept = protected_.find(n.id);
         if (kept != protected_.end()) {
             throw UsageError(kept->second + " is one of the earlier frames in " + frames_->path() +
                              ", which this run removes");
         }
+        names.push_back(name);
     }
-    for (const auto& entry : folders_) {
-        sys::Folder& f = *entry.second;
-        // Whatever temporary is here belongs to a run that has died.
-        for (const std::string& n : list(f)) {
-            if (isTemporary(n) && isRegular(f.node(n))) f.remove(n);
+    return names;
+}
+
+void StagedFiles::prepare() {
+    if (prepared_) return;
+    prepared_ = true;
+    stale();
+    for (auto& entry : places_) {
+        Place& p = entry.second;
+        sys::Folder& f = *p.folder;
+        if (p.first.empty()) continue;
+        // Made here, it shows that the folder may be written before the
+        // input is read; locked, no other run takes it for a dead run's.
+        const std::string shown =
+            "cannot write " + p.first + ": its folder " + f.path() + " cannot be written";
+        for (int attempt = 0; !p.own; ++attempt) {
+            if (attempt == 100) throw Failure(shown + ": no free name");
+            const std::string name = randomName();
+            if (!f.makePrivate(name, shown)) continue;
+            auto own = sys::Folder::inside(f, name);
+            if (!own) continue;
+            // A sweeping run may have locked and removed it meanwhile.
+            if (own->lockFile(kLockName, true) && f.node(name).id == own->id() &&
+                own->node(kLockName).exists) {
+                p.own = std::move(own);
+                p.ownName = name;
+            } else {
+                clear(f, name, std::move(own));
+            }
         }
-        // A folder this run cannot write stops it before the input is read.
-        const auto first = std::find_if(outputs_.begin(), outputs_.end(),
-                                        [&](const Output& o) { return o.folder == &f; });
-        if (first == outputs_.end()) continue;
-        Output probe = *first;
-        close(createTemporary(probe, ""));
-        f.remove(probe.temp);
+        for (const std::string& name : f.list()) {
+            if (name.compare(0, sizeof kOwnHead - 1, kOwnHead) == 0 && name != p.ownName) {
+                sweep(f, name);
+            }
+        }
     }
 }
 
 void StagedFiles::write(std::size_t output, const std::vector<std::uint8_t>& bytes) {
-    lock();
-    Output& o = outputs_[output];
-    const int fd = createTemporary(o, o.name);
+    prepare();
+    const Output& o = outputs_[output];
+    const int fd = place(o.folder).own->create(std::to_string(output), *o.folder, o.name, o.path);
+    if (fd < 0) throw Failure("cannot write " + o.path + ": " + std::strerror(EEXIST));
     try {
         writeAll(fd, bytes.data(), bytes.size(), o.path);
         if (fsync(fd) != 0) cannotWrite(o.path);
@@ -302,14 +343,64 @@ void StagedFiles::write(std::size_t output, const std::vector<std::uint8_t>& byt
 }
 
 void StagedFiles::commit() {
+    prepare();
     checkStop();
-    // From here on the run completes: a stop signal is noted and left, and
-    // a run killed now leaves each file whole, new or old.
-    for (; placed_ < outputs_.size(); ++placed_) {
-        const Output& o = outputs_[placed_];
-        o.folder->rename(o.temp, o.name, o.path);
+    // All or none: a run never holds one folder while it waits for another,
+    // so runs that order them differently (native and under Wine) never
+    // wait for each other for ever.
+    for (auto held = places_.begin(); held != places_.end();) {
+        if (held->second.folder->tryLock()) {
+            ++held;
+            continue;
+        }
+        for (auto it = places_.begin(); it != held; ++it) it->second.folder->unlock();
+        held = places_.begin();
+        waitFor(-1, 20);
     }
-    for (const std::string& name : stale()) frames_->remove(name);
+    checkStop();
+    // From here on the run completes: a stop signal is noted and left.
+    // Every name is checked before any is placed, and the earlier frames
+    // are moved aside first, so that either can fail with nothing changed.
+    std::vector<bool> replaces;
+    for (const Output& o : outputs_) {
+        const sys::Node n = o.folder->node(o.name);
+        check(o, n);
+        o.folder->checkReplaceable(o.name, o.path);
+        replaces.push_back(n.exists);
+    }
+    if (frames_ != nullptr) {
+        const std::vector<std::string> old = stale();
+        sys::Folder& aside = *place(frames_).own;
+        std::size_t moved = 0;
+        try {
+            for (; moved < old.size(); ++moved) {
+                frames_->move(old[moved], aside, "old-" + std::to_string(moved),
+                              "cannot remove " + pathText(osPath(frames_->path()) / old[moved]));
+            }
+        } catch (const Failure&) {
+            while (moved-- > 0) {
+                try {
+                    aside.move("old-" + std::to_string(moved), *frames_, old[moved], "");
+                } catch (const Failure&) {
+                }
+            }
+            throw;
+        }
+    }
+    for (std::size_t i = 0; i < outputs_.size(); ++i) {
+        const Output& o = outputs_[i];
+        place(o.folder).own->move(std::to_string(i), *o.folder, o.name, "cannot write " + o.path);
+        if (!replaces[i]) o.folder->inherit(o.name);
+    }
+    for (auto& entry : places_) {
+        Place& p = entry.second;
+        if (!p.own) continue;
+        const std::string why = clear(*p.folder, p.ownName, std::move(p.own));
+        if (!why.empty()) {
+            throw Failure("cannot remove " + pathText(osPath(p.folder->path()) / p.ownName) + ": " +
+                          why);
+        }
+    }
 }
 
 }  // namespace vwrender

@@ -34,8 +34,9 @@ struct FileId {
     bool operator==(const FileId& o) const { return volume == o.volume && index == o.index; }
 };
 
-// The regular file descriptor `fd` reads or writes, if it is one.
-FileId idOf(int fd);
+// The regular file descriptor `fd` reads or writes, if it is one; with
+// `anyKind`, also a pipe or device the system can tell apart.
+FileId idOf(int fd, bool anyKind = false);
 bool isOpen(int fd);
 // Why the last write to a descriptor failed; why a call that set `error` did.
 std::string writeError();
@@ -45,6 +46,7 @@ std::string reason(int error);
 struct Node {
     bool exists = false;
     bool link = false;
+    bool loop = false;           // a link in a loop of links
     const char* kind = nullptr;  // "a folder", "a FIFO", ...; none: a regular file
     bool readOnly = false;       // for this process, as for cp without -f
     FileId id;
@@ -57,6 +59,8 @@ class Folder {
   public:
     // Throws Failure with what follows the folder's name: "does not exist", ...
     explicit Folder(const std::string& path);
+    // Folder `name` in `parent`, never through a link; empty if there is none.
+    static std::unique_ptr<Folder> inside(const Folder& parent, const std::string& name);
     ~Folder();
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
@@ -64,25 +68,44 @@ class Folder {
     const std::string& path() const { return path_; }
     FileId id() const { return id_; }
     Node node(const std::string& name) const;
-    // Held until the process ends; a stop signal ends the wait.
-    void lock();
+    std::vector<std::string> list() const;
+    // Turns with other runs into this folder: false if another run has
+    // it; held until unlock() or until the object goes.
+    bool tryLock();
+    void unlock();
+    // An exclusive lock on file `name` here (made if `make`), held until
+    // the object goes; false if the file (or, making it, this folder) is
+    // missing or the lock is taken.
+    bool lockFile(const std::string& name, bool make);
+    // A new folder that only this user may enter; false if `name` exists.
+    // A failure is `shown` and the reason.
+    bool makePrivate(const std::string& name, const std::string& shown);
     // A new file, never through a link, with the mode, ACL and (where
-    // permitted) owner of regular file `like` if there is one; -1 if
-    // `name` exists.
-    int create(const std::string& name, const std::string& like, const std::string& shown);
-    void rename(const std::string& from, const std::string& to, const std::string& shown);
-    void remove(const std::string& name);
+    // permitted) owner of regular file `like` in `final` if there is one,
+    // else the mode a new file there gets; -1 if `name` exists.
+    int create(const std::string& name, const Folder& final, const std::string& like,
+               const std::string& shown);
+    // Fails, naming `shown`, if `name` here could not be replaced now (on
+    // Windows: another program has it open).
+    void checkReplaceable(const std::string& name, const std::string& shown) const;
+    // Renames; a failure is `shown` and the reason.
+    void move(const std::string& from, Folder& to, const std::string& name,
+              const std::string& shown);
+    // Gives the new file `name` the ACL this folder gives a new file (on
+    // Windows, where a moved file keeps its own).
+    void inherit(const std::string& name);
+    // Empty, or why `name` was not removed.
+    std::string remove(const std::string& name, bool folder = false);
 
   private:
+    Folder() = default;
     std::string path_;
     FileId id_;
-    std::intptr_t handle_ = -1;
-#if defined(_WIN32)
-    void* mutex_ = nullptr;  // the lock
-#endif
+    std::intptr_t handle_ = -1, lock_ = -1;
 };
 
-// A name as the file system compares it: case folded on Windows.
+// A name as the file system compares it: on Windows case folded, and
+// without the dots and spaces that end it.
 std::string nameKey(const std::string& name);
 
 }  // namespace sys
@@ -106,9 +129,6 @@ class Input {
     int fd_ = 0;
 };
 
-// The bytes of `in`; more than `limit` bytes stop the read at limit + 1.
-std::vector<std::uint8_t> readAll(Input& in, std::size_t limit);
-
 // Descriptors 0 to 2 are open from here on; bit N of the result is set
 // if descriptor N had been closed.
 int openStandardStreams();
@@ -118,12 +138,13 @@ bool isTerminal(std::FILE* stream);
 // Writes every byte to descriptor `fd` (unbuffered) or throws Failure naming `what`.
 void writeAll(int fd, const void* data, std::size_t size, const std::string& what);
 
-// Output files of one run. Each folder an output goes to is locked for the
-// whole run (lock(), before the input is read), so runs into one folder
-// take turns; each output is written to a temporary file beside it, and
-// commit() renames them over their names only once all are written. A
-// failure before then leaves every earlier file as it was; the temporaries
-// go, folders the run created stay.
+// Output files of one run. Each output folder gets a folder of this run's
+// own (prepare(), before the input is read), private and locked while the
+// run lives, where each output is written to a temporary file. commit()
+// then takes turns with other runs into those folders, checks every name,
+// and renames the temporaries over their names. A failure before then
+// leaves every earlier file as it was; the private folders go, folders the
+// run created stay.
 class StagedFiles {
   public:
     StagedFiles() = default;
@@ -133,40 +154,44 @@ class StagedFiles {
 
     // No output may be file `id`, which messages call `shown`.
     void protect(sys::FileId id, const std::string& shown);
-    // The frames folder `dir`, created if missing; after placement its
+    // The frames folder `dir`, created if missing; on placement its
     // regular files whose names `ours` claims and that are no output go.
     sys::Folder& frames(const std::string& dir, bool (*ours)(const std::string& name));
     // Claims an output, `name` in `folder` or file `path`, which messages
     // call `what` and `path`; returns its number for write(). A missing
-    // file, a regular file that may be written or a link to one can be
-    // an output; `hint`, " (...)", ends the message about a device or FIFO.
+    // file or a regular file that may be written can be an output; `hint`,
+    // " (...)", ends the message about a device or FIFO.
     std::size_t add(sys::Folder& folder, const std::string& name, const std::string& path,
                     const std::string& what, const std::string& hint);
     std::size_t add(const std::string& path, const std::string& what, const std::string& hint);
-    // Locks every folder of an output and removes dead runs' temporaries.
-    void lock();
+    // Makes the private folders and removes dead runs' ones.
+    void prepare();
     void write(std::size_t output, const std::vector<std::uint8_t>& bytes);
     void commit();
 
   private:
     struct Output {
         sys::Folder* folder;
-        std::string name, path, temp;
+        std::string name, path, what, hint;
+    };
+    // An output folder and this run's own folder in it.
+    struct Place {
+        std::unique_ptr<sys::Folder> folder, own;
+        std::string ownName, first;  // `first`: the path of an output there
     };
     sys::Folder& open(const std::string& dir);
-    int createTemporary(Output& o, const std::string& like);
-    std::vector<std::string> stale();
+    Place& place(const sys::Folder* folder);
+    void check(const Output& o, const sys::Node& n) const;
+    std::vector<std::string> stale() const;
 
     std::map<sys::FileId, std::string> protected_;
-    std::map<sys::FileId, std::unique_ptr<sys::Folder>> folders_;  // in the order they lock
+    std::map<sys::FileId, Place> places_;  // in the order they lock
     std::vector<Output> outputs_;
     std::set<std::pair<const sys::Folder*, std::string>> names_;
     std::set<sys::FileId> ids_;
     sys::Folder* frames_ = nullptr;
     bool (*ours_)(const std::string&) = nullptr;
-    std::size_t placed_ = 0;
-    std::uint64_t nextTemp_ = 0;
-    bool locked_ = false;
+    bool prepared_ = false;
 };
 
 }  // namespace vwrender

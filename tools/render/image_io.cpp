@@ -70,11 +70,20 @@ Image decode(PictureSource& source, const ReadLimits& limits) {
 }  // namespace
 
 std::size_t PictureSource::read(std::uint8_t* to, std::size_t size, bool whole) {
-    std::size_t n = std::min(size, head_.size() - headAt_);
-    std::copy_n(head_.begin() + static_cast<std::ptrdiff_t>(headAt_), n, to);
-    headAt_ += n;
-    if ((n > 0 && !whole) || in_ == nullptr) return n;
-    return n + in_->read(to + n, size - n, whole);
+    constexpr std::size_t kBlock = 65536;
+    std::size_t done = 0;
+    while (true) {
+        const std::size_t n = std::min(size - done, head_.size() - headAt_);
+        std::copy_n(head_.begin() + static_cast<std::ptrdiff_t>(headAt_), n, to + done);
+        headAt_ += n;
+        done += n;
+        if (done == size || in_ == nullptr || (done > 0 && !whole)) return done;
+        if (size - done >= kBlock) return done + in_->read(to + done, size - done, whole);
+        head_.resize(kBlock);
+        head_.resize(in_->read(head_.data(), kBlock, false));
+        headAt_ = 0;
+        if (head_.empty()) return done;
+    }
 }
 
 const std::vector<std::uint8_t>& PictureSource::peek(std::size_t size) {
@@ -112,10 +121,15 @@ Image startImage(std::int32_t width, std::int32_t height, const std::string& nam
     try {
         image.rgba.reserve(size);
     } catch (const std::bad_alloc&) {
-        throw Failure("cannot decode " + name + ": out of memory for its " + pixels(width, height) +
-                      " pixels (" + std::to_string(size) + " bytes)");
+        outOfMemory(name, width, height);
     }
     return image;
+}
+
+void outOfMemory(const std::string& name, std::int32_t width, std::int32_t height) {
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    throw Failure("cannot decode " + name + ": out of memory for its " + pixels(width, height) +
+                  " pixels (" + std::to_string(size) + " bytes)");
 }
 
 Image readPicture(const std::string& path) {
@@ -139,17 +153,25 @@ Image readRawFrame(Input& in, std::int32_t width, std::int32_t height) {
     checkPixels(width, height, name, kMaxPixels);
     const std::size_t expected =
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.rgba = readAll(in, expected);
-    if (image.rgba.size() > expected) {
+    // Into one buffer of the frame's size, filled as the bytes arrive.
+    Image image = startImage(width, height, name);
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    while (image.rgba.size() < expected) {
+        const std::size_t have = image.rgba.size();
+        const std::size_t want = std::min(expected - have, kChunk);
+        image.rgba.resize(have + want);
+        const std::size_t got = in.read(image.rgba.data() + have, want);
+        if (got < want) {
+            image.rgba.resize(have + got);
+            throw Failure(name + " holds " + std::to_string(image.rgba.size()) +
+                          " bytes, but one " + pixels(width, height) + " RGBA frame is " +
+                          std::to_string(expected));
+        }
+    }
+    std::uint8_t more = 0;
+    if (in.read(&more, 1) != 0) {
         throw Failure(name + " holds more than one " + pixels(width, height) + " RGBA frame (" +
                       std::to_string(expected) + " bytes)");
-    }
-    if (image.rgba.size() < expected) {
-        throw Failure(name + " holds " + std::to_string(image.rgba.size()) + " bytes, but one " +
-                      pixels(width, height) + " RGBA frame is " + std::to_string(expected));
     }
     return image;
 }

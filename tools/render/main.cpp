@@ -39,6 +39,12 @@ int main(int argc, char** argv) {
     try {
         const vwrender::Options options = vwrender::parseOptions(vwrender::commandLine(argc, argv));
         if (options.help || options.version) {
+            // Text into /dev/null, put there for a closed stream, helps nobody.
+            if ((closedStreams & 2) != 0) {
+                return fail(1, std::string("cannot write the ") +
+                                   (options.help ? "help" : "version") +
+                                   ": standard output is closed");
+            }
             const std::string text = options.help
                                          ? vwrender::helpText(vwrender::defaultModulePath())
                                          : vwrender::versionText();

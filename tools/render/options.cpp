@@ -139,17 +139,22 @@ const std::vector<Entry>& table() {
          "fade in (from black or transparent) or out (default: in)"},
         {"--alpha", nullptr, nullptr, &O::alpha, "fade the alpha byte instead of the colour bytes"},
         {"--duration", nullptr, "SECONDS", &O::duration,
-         "length of the fade (default: " + n(D::kDuration) + ")"},
+         "length of the fade (default: " + n(D::kDuration) + "); the clip has at most\n" +
+             i(D::kMaxFrames) + " frames, " + i(D::kMaxSheetClip) + " for a sheet alone"},
         {"--fps", nullptr, "N", &O::fps,
          "frames per second; frame i lies at i / N seconds, and\nthe clip runs from 0 to the "
          "duration (default: " +
              n(D::kFps) + ")"},
-        {"--time", nullptr, "T", time, "render only the frame at time T seconds"},
+        {"--time", nullptr, "T", time,
+         "render only the frame at time T seconds; with --frames\nit is frame-0000.png, and the "
+         "folder's other frames go"},
         {"--param", nullptr, "NAME=VALUE", param,
          "set a module parameter: fadein or alphafade (true or\nfalse), duration, width or height "
          "(numbers); applied\nafter the options above, so it overrides them; may be\nrepeated"},
         {"Input:", nullptr, nullptr, {}, ""},
         {"--size", nullptr, "WxH", size, "INPUT is one raw RGBA frame of W x H pixels"},
+        {"--max-pixels", nullptr, "N", maxPixels,
+         "refuse a picture whose header gives more pixels\n(default: " + i(D::kMaxPixels) + ")"},
         // helpText() adds the default, which is known only at run time.
         {"--module", nullptr, "PATH", &O::module, "the module to load"},
         {"Output, at least one:", nullptr, nullptr, {}, ""},
@@ -166,8 +171,6 @@ const std::vector<Entry>& table() {
          "frames per row (default: " + i(D::kColumns) + ")"},
         {"--tile-size", nullptr, "PX", &O::tileSize,
          "larger frames are scaled down to fit PX x PX\n(default: " + i(D::kTileSize) + ")"},
-        {"--max-pixels", nullptr, "N", maxPixels,
-         "refuse a picture whose header gives more pixels\n(default: " + i(D::kMaxPixels) + ")"},
         {"", nullptr, nullptr, {}, ""},
         {"--quiet", "-q", nullptr, &O::quiet, "no progress bar (it is shown only on a terminal)"},
         {"--help", "-h", nullptr, &O::help, "this text"},
@@ -272,7 +275,8 @@ std::string helpText(const std::string& defaultModule) {
         std::string help = e.help;
         if (std::string(e.name) == "--module") {
             help += "\n(default: " +
-                    (defaultModule.empty() ? "none: the tool's folder is unknown" : defaultModule) +
+                    (defaultModule.empty() ? "none: the tool's folder is unknown"
+                                           : printable(defaultModule)) +
                     ")";
         }
         for (std::size_t at = 0, end = 0; at <= help.size(); at = end + 1) {
@@ -284,9 +288,11 @@ std::string helpText(const std::string& defaultModule) {
     }
     return text +
            "\n"
-           "Exit status: 0 done, 1 failure, 2 wrong usage. Output files are renamed into\n"
-           "place only once all are written: a failed run leaves the earlier ones as they\n"
-           "were; one killed while it places them can leave some new, some old, each whole.\n";
+           "Exit status: 0 done, 1 failure, 2 wrong usage. Outputs are written into a\n"
+           "private folder beside them, then placed once all are written and every name\n"
+           "is checked: a run that fails before then leaves the earlier files as they\n"
+           "were. Placement is not atomic: a failure or kill while files are renamed\n"
+           "into place can leave some new and some old, each whole.\n";
 }
 
 }  // namespace vwrender

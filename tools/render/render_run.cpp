@@ -80,7 +80,7 @@ void renderRun(const Options& o, int closedStreams) {
     files.protect(in.id(), "the input " + in.name());
     const char* const streams[] = {"standard input", "standard output", "standard error"};
     for (int fd = 0; fd <= 2; ++fd) {
-        files.protect(sys::idOf(fd), streams[fd]);
+        files.protect(sys::idOf(fd, true), streams[fd]);
     }
     if (o.rawOut) {
         if ((closedStreams & 2) != 0) {
@@ -101,7 +101,7 @@ void renderRun(const Options& o, int closedStreams) {
         }
     }
     const std::size_t sheetFile = o.sheet.empty() ? 0 : files.add(o.sheet, "--sheet", kStreamHint);
-    files.lock();
+    files.prepare();
 
     ReadLimits limits;
     limits.maxPixels = o.maxPixels;

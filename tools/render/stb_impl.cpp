@@ -37,14 +37,21 @@ struct Replay {
     std::vector<std::uint8_t> kept;
     std::size_t at = 0;
     bool keeping = true;
-    bool ended = false;    // the source has no more bytes
-    bool overran = false;  // the decoder asked for bytes past the end
-    std::size_t budget = kMetadataBytes;
+    bool ended = false;                     // the source has no more bytes
+    bool overran = false;                   // the decoder asked for bytes past the end
+    std::uint64_t budget = kMetadataBytes;  // what may still be read
     std::exception_ptr thrown;
+    // Where stb refills its own buffer, which a call's first read fills:
+    // those reads take what has arrived, every other one (a PNG chunk's
+    // data) needs all it asks for.
+    const char* refills = nullptr;
+    bool calling = false;  // the next read is a call's first
 };
 
 int replayRead(void* user, char* data, int size) {
     auto& r = *static_cast<Replay*>(user);
+    if (r.calling) r.refills = data;
+    r.calling = false;
     auto* to = reinterpret_cast<std::uint8_t*>(data);
     std::size_t n = std::min(static_cast<std::size_t>(size), r.kept.size() - r.at);
     std::copy_n(r.kept.begin() + static_cast<std::ptrdiff_t>(r.at), n, to);
@@ -52,7 +59,7 @@ int replayRead(void* user, char* data, int size) {
     if (n < static_cast<std::size_t>(size) && !r.ended && !r.thrown) {
         std::size_t more = 0;
         try {
-            more = r.source->read(to + n, static_cast<std::size_t>(size) - n, false);
+            more = r.source->read(to + n, static_cast<std::size_t>(size) - n, data != r.refills);
         } catch (...) {
             r.thrown = std::current_exception();
         }
@@ -61,8 +68,12 @@ int replayRead(void* user, char* data, int size) {
             r.kept.insert(r.kept.end(), to + n, to + n + more);
             r.at += more;
         }
-        n += std::min(more, r.budget);
-        r.budget -= std::min(more, r.budget);
+        const auto allowed = static_cast<std::size_t>(std::min<std::uint64_t>(more, r.budget));
+        n += allowed;
+        r.budget -= allowed;
+        // Past the budget the stream has ended for stb too: some of its
+        // loops look for a marker until the end, whatever a read returns.
+        r.ended = r.ended || r.budget == 0;
     }
     r.overran = r.overran || (n == 0 && size > 0);
     return static_cast<int>(n);
@@ -97,9 +108,11 @@ bool have(Replay& r, std::size_t size) {
     return r.kept.size() >= size;
 }
 
-// stb fills a JPEG Huffman table from its counts without checking that they
-// fit: every table before the first scan is checked here first.
-bool jpegTablesFit(Replay& r) {
+// Why stb would misread a JPEG, or nullptr. stb fills a Huffman table from
+// its counts without checking that they fit, and calls a coding it does
+// not know a damaged header: every marker before the first scan is
+// checked here first.
+const char* jpegRefusal(Replay& r) {
     const auto& d = r.kept;
     for (std::size_t at = 2; have(r, at + 4) && d[at] == 0xFF;) {
         const std::uint8_t marker = d[at + 1];
@@ -108,17 +121,23 @@ bool jpegTablesFit(Replay& r) {
             continue;
         }
         if (marker == 0xDA || marker == 0xD9) break;
+        if (marker >= 0xC9 && marker <= 0xCF && marker != 0xCC) {
+            return "an arithmetic-coded JPEG, which the Windows build does not read";
+        }
+        if (marker == 0xC3 || (marker >= 0xC5 && marker <= 0xC7)) {
+            return "a lossless or hierarchical JPEG, which the Windows build does not read";
+        }
         const std::size_t end = at + 2 + (std::size_t{d[at + 2]} << 8 | d[at + 3]);
         if (marker == 0xC4 && !have(r, end)) break;
         for (std::size_t t = at + 4; marker == 0xC4 && t + 17 <= end;) {
             std::size_t codes = 0;
             for (int i = 1; i <= 16; ++i) codes += d[t + i];
-            if (codes > 256) return false;
+            if (codes > 256) return "a Huffman table holds more than 256 codes";
             t += 17 + codes;
         }
         at = end;
     }
-    return true;
+    return nullptr;
 }
 
 [[noreturn]] void refuse(Replay& r, const std::string& name, const char* why) {
@@ -131,20 +150,21 @@ bool jpegTablesFit(Replay& r) {
 Image decodeStb(PictureSource& source, const ReadLimits& limits) {
     Replay r;
     r.source = &source;
-    if (have(r, 2) && r.kept[0] == 0xFF && !jpegTablesFit(r)) {
-        refuse(r, source.name(), "a Huffman table holds more than 256 codes");
-    }
+    const char* refusal = have(r, 2) && r.kept[0] == 0xFF ? jpegRefusal(r) : nullptr;
+    if (refusal != nullptr) refuse(r, source.name(), refusal);
     int w = 0, h = 0, channels = 0;
+    r.calling = true;
     const bool known = stbi_info_from_callbacks(&kReplay, &r, &w, &h, &channels) != 0;
     r.at = 0;
     if (!known) refuse(r, source.name(), "its header is damaged");
     checkPixels(w, h, source.name(), limits.maxPixels);
-    // Its pixels, at most 8 bytes each, besides what the metadata may take.
-    r.budget = kMetadataBytes + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 8;
+    r.budget = pictureBytes(w, h);
+    r.calling = true;
     const bool deep = stbi_is_16_bit_from_callbacks(&kReplay, &r) != 0;
     r.at = 0;
     r.keeping = false;
     r.overran = false;
+    r.calling = true;
     void* decoded =
         deep ? static_cast<void*>(stbi_load_16_from_callbacks(&kReplay, &r, &w, &h, &channels, 4))
              : static_cast<void*>(stbi_load_from_callbacks(&kReplay, &r, &w, &h, &channels, 4));

@@ -27,8 +27,11 @@ namespace {
 struct Feed {
     PictureSource* source = nullptr;
     std::exception_ptr thrown;
-    bool counting = true;  // metadata, which has a budget; not pixels
-    std::size_t budget = kMetadataBytes;
+    std::uint64_t taken = 0;
+    // What may be read in all: the metadata until the size is known, then
+    // the first rows, then the whole picture.
+    std::uint64_t limit = kMetadataBytes;
+    bool firstRow = false;  // the limit is that of the first rows
     char message[JMSG_LENGTH_MAX + 64] = {};
 
     // The bytes read, or -1 with `message` set.
@@ -41,13 +44,29 @@ struct Feed {
             std::snprintf(message, sizeof message, "read failed");
             return -1;
         }
-        if (counting && n > budget) {
-            std::snprintf(message, sizeof message, "it holds more than %zu MiB besides its pixels",
-                          kMetadataBytes >> 20);
+        taken += n;
+        if (taken > limit && firstRow) {
+            std::snprintf(message, sizeof message,
+                          "its first row of pixels is not complete after %llu MiB",
+                          static_cast<unsigned long long>(limit >> 20));
             return -1;
         }
-        if (counting) budget -= n;
+        if (taken > limit) {
+            std::snprintf(message, sizeof message, "it holds more than %llu MiB besides its pixels",
+                          static_cast<unsigned long long>(kMetadataBytes >> 20));
+            return -1;
+        }
         return static_cast<long>(n);
+    }
+    // Until the first row is complete (`rows` of `width` pixels may come
+    // before it), then of the whole picture.
+    void allowFirst(std::int64_t width, std::int64_t rows) {
+        limit = pictureBytes(width, rows);
+        firstRow = true;
+    }
+    void allowAll(std::int64_t width, std::int64_t height) {
+        limit = pictureBytes(width, height);
+        firstRow = false;
     }
     [[noreturn]] void fail() {
         if (thrown) std::rethrow_exception(thrown);
@@ -69,6 +88,48 @@ void pngError(png_structp png, png_const_charp message) {
 }
 
 void pngWarning(png_structp, png_const_charp) {}
+
+// libpng's writer into memory; nothing is thrown through it.
+struct PngWriter {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::vector<std::uint8_t> bytes;
+    bool full = false;  // out of memory
+    char message[256] = {};
+    ~PngWriter() { png_destroy_write_struct(&png, &info); }
+};
+
+void pngWrite(png_structp png, png_bytep data, size_t size) {
+    auto& w = *static_cast<PngWriter*>(png_get_io_ptr(png));
+    try {
+        w.bytes.insert(w.bytes.end(), data, data + size);
+    } catch (...) {
+        w.full = true;
+    }
+    if (w.full) png_error(png, "out of memory");
+}
+
+void pngWriteError(png_structp png, png_const_charp message) {
+    auto& w = *static_cast<PngWriter*>(png_get_error_ptr(png));
+    std::snprintf(w.message, sizeof w.message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+// Deflated once, into a buffer that grows (libpng's simplified writer
+// deflates a frame twice, the first time to learn its size), as the same
+// file as that writer's, sRGB chunk included. False if libpng failed.
+bool writePng(PngWriter& w, const FrameView& frame) {
+    if (setjmp(png_jmpbuf(w.png)) != 0) return false;
+    png_set_write_fn(w.png, &w, pngWrite, nullptr);
+    png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(frame.width),
+                 static_cast<png_uint_32>(frame.height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_sRGB(w.png, w.info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_write_info(w.png, w.info);
+    for (std::int32_t r = 0; r < frame.height; ++r) png_write_row(w.png, frame.row(r));
+    png_write_end(w.png, w.info);
+    return true;
+}
 
 struct PngReader {
     png_structp png = nullptr;
@@ -165,6 +226,55 @@ int jpegOrientation(const jpeg_decompress_struct& cinfo) {
     return 1;
 }
 
+// An interlaced PNG's pixels: its first six passes, which hold half its
+// pixels, are kept as libpng hands them out until they are all there;
+// only then is the picture allocated, and the seventh pass, every other
+// row, decoded into it. A short file takes only what it held.
+void readInterlaced(PngReader& r, Feed& feed, Image& image, const std::string& name) {
+    const png_uint_32 width = png_get_image_width(r.png, r.info);
+    const png_uint_32 height = png_get_image_height(r.png, r.info);
+    const auto w = static_cast<std::int32_t>(width), h = static_cast<std::int32_t>(height);
+    std::vector<std::uint8_t> early;
+    std::size_t earlyBytes = 0;
+    for (int pass = 0; pass < 6; ++pass) {
+        earlyBytes += std::size_t{PNG_PASS_COLS(width, pass)} * PNG_PASS_ROWS(height, pass) * 4;
+    }
+    // libpng fills a whole row's width, whatever the pass's.
+    std::vector<std::uint8_t> scratch(std::size_t{width} * 4);
+    for (int pass = 0; pass < 6; ++pass) {
+        const std::size_t rowBytes = std::size_t{PNG_PASS_COLS(width, pass)} * 4;
+        for (png_uint_32 y = 0; rowBytes > 0 && y < PNG_PASS_ROWS(height, pass); ++y) {
+            guarded(png_jmpbuf(r.png), feed, [&] { png_read_row(r.png, scratch.data(), nullptr); });
+            feed.allowAll(width, height);
+            try {
+                if (early.empty()) early.reserve(earlyBytes);  // once a row has come
+                early.insert(early.end(), scratch.begin(),
+                             scratch.begin() + static_cast<std::ptrdiff_t>(rowBytes));
+            } catch (const std::bad_alloc&) {
+                outOfMemory(name, w, h);
+            }
+        }
+    }
+    image = startImage(w, h, name);
+    image.rgba.resize(std::size_t{width} * height * 4);
+    const std::uint8_t* from = early.data();
+    for (int pass = 0; pass < 6; ++pass) {
+        const png_uint_32 cols = PNG_PASS_COLS(width, pass);
+        for (png_uint_32 y = 0; cols > 0 && y < PNG_PASS_ROWS(height, pass); ++y) {
+            std::uint8_t* to =
+                image.rgba.data() + std::size_t{PNG_ROW_FROM_PASS_ROW(y, pass)} * width * 4;
+            for (png_uint_32 x = 0; x < cols; ++x, from += 4) {
+                std::copy_n(from, 4, to + std::size_t{PNG_COL_FROM_PASS_COL(x, pass)} * 4);
+            }
+        }
+    }
+    early = std::vector<std::uint8_t>();
+    for (png_uint_32 y = 0; y < PNG_PASS_ROWS(height, 6); ++y) {
+        png_bytep row = image.rgba.data() + std::size_t{PNG_ROW_FROM_PASS_ROW(y, 6)} * width * 4;
+        guarded(png_jmpbuf(r.png), feed, [&] { png_read_row(r.png, row, nullptr); });
+    }
+}
+
 }  // namespace
 
 Image decodePng(PictureSource& source, const ReadLimits& limits) {
@@ -188,36 +298,34 @@ Image decodePng(PictureSource& source, const ReadLimits& limits) {
     const png_uint_32 height = png_get_image_height(r.png, r.info);
     checkPixels(width, height, source.name(), limits.maxPixels);
     // Every conversion to 8-bit RGBA; gamma is left alone, as the JPEG
-    // decoder leaves it.
+    // decoder leaves it. Interlaced rows come out pass by pass.
     guarded(png_jmpbuf(r.png), feed, [&] {
         png_set_expand(r.png);
         png_set_scale_16(r.png);  // rounded, not cut
         png_set_gray_to_rgb(r.png);
         png_set_add_alpha(r.png, 0xff, PNG_FILLER_AFTER);
-        png_set_interlace_handling(r.png);
         png_read_update_info(r.png, r.info);
         if (png_get_rowbytes(r.png, r.info) != static_cast<std::size_t>(width) * 4) {
             png_error(r.png, "unsupported pixel layout");
         }
     });
-    Image image = startImage(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
-                             source.name());
-    feed.counting = false;
+    const auto w = static_cast<std::int32_t>(width), h = static_cast<std::int32_t>(height);
+    feed.allowFirst(width, std::min<std::int64_t>(height, kFirstRows));
+    Image image;
     if (png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE) {
-        // Every pass visits every row.
-        image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-        std::vector<png_bytep> rows(height);
-        for (png_uint_32 y = 0; y < height; ++y) {
-            rows[y] = image.rgba.data() + static_cast<std::size_t>(y) * width * 4;
-        }
-        guarded(png_jmpbuf(r.png), feed, [&] { png_read_image(r.png, rows.data()); });
+        readInterlaced(r, feed, image, source.name());
     } else {
-        for (png_uint_32 y = 0; y < height; ++y) {
+        // The picture's memory only once a row has come.
+        std::vector<std::uint8_t> first(std::size_t{width} * 4);
+        guarded(png_jmpbuf(r.png), feed, [&] { png_read_row(r.png, first.data(), nullptr); });
+        feed.allowAll(width, height);
+        image = startImage(w, h, source.name());
+        std::copy(first.begin(), first.end(), addRow(image));
+        for (png_uint_32 y = 1; y < height; ++y) {
             png_bytep row = addRow(image);
             guarded(png_jmpbuf(r.png), feed, [&] { png_read_row(r.png, row, nullptr); });
         }
     }
-    feed.counting = true;
     guarded(png_jmpbuf(r.png), feed, [&] { png_read_end(r.png, nullptr); });
     return image;
 }
@@ -260,15 +368,23 @@ Image decodeJpeg(PictureSource& source, const ReadLimits& limits) {
             break;
         }
     }
-    feed.counting = false;
+    // A file of several scans is read whole before its first row.
+    feed.allowFirst(c.image_width, jpeg_has_multiple_scans(&c)
+                                       ? c.image_height
+                                       : std::min<JDIMENSION>(c.image_height, kFirstRows));
     guarded(r->jump, feed, [&] { jpeg_start_decompress(&c); });
+    // The picture's memory only once a row has come.
+    std::vector<std::uint8_t> first(std::size_t{c.output_width} * 4);
+    JSAMPROW row = first.data();
+    guarded(r->jump, feed, [&] { jpeg_read_scanlines(&c, &row, 1); });
+    feed.allowAll(c.image_width, c.image_height);
     Image image = startImage(static_cast<std::int32_t>(c.output_width),
                              static_cast<std::int32_t>(c.output_height), source.name());
-    for (JDIMENSION y = 0; y < c.output_height; ++y) {
-        JSAMPROW row = addRow(image);
+    std::copy(first.begin(), first.end(), addRow(image));
+    for (JDIMENSION y = 1; y < c.output_height; ++y) {
+        row = addRow(image);
         guarded(r->jump, feed, [&] { jpeg_read_scanlines(&c, &row, 1); });
     }
-    feed.counting = true;
     guarded(r->jump, feed, [&] { jpeg_finish_decompress(&c); });
     if (cmyk) {
         for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
@@ -284,22 +400,16 @@ Image decodeJpeg(PictureSource& source, const ReadLimits& limits) {
 }
 
 std::vector<std::uint8_t> encodePng(const FrameView& frame) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(frame.width);
-    image.height = static_cast<png_uint_32>(frame.height);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, frame.data, frame.stride, nullptr)) {
-        throw Failure(std::string("cannot encode a PNG: ") + image.message);
+    PngWriter w;
+    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, pngWriteError, pngWarning);
+    if (w.png == nullptr || (w.info = png_create_info_struct(w.png)) == nullptr) {
+        throw std::bad_alloc();
     }
-    std::vector<std::uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, frame.data, frame.stride,
-                                   nullptr)) {
-        throw Failure(std::string("cannot encode a PNG: ") + image.message);
+    if (!writePng(w, frame)) {
+        if (w.full) throw std::bad_alloc();
+        throw Failure(std::string("cannot encode a PNG: ") + w.message);
     }
-    bytes.resize(size);
-    return bytes;
+    return std::move(w.bytes);
 }
 
 }  // namespace vwrender

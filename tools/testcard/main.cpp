@@ -27,7 +27,7 @@ const char kUsage[] =
 
 int main(int argc, char** argv) {
     using namespace vwrender;
-    openStandardStreams();
+    const int closedStreams = openStandardStreams();
     catchStopSignals();
     const std::vector<std::string> words = commandLine(argc, argv);
     try {
@@ -36,6 +36,9 @@ int main(int argc, char** argv) {
         for (std::size_t i = 1; i < words.size(); ++i) {
             const std::string& word = words[i];
             if (word == "--help" || word == "-h") {
+                if ((closedStreams & 2) != 0) {
+                    throw Failure("cannot write the help: standard output is closed");
+                }
                 writeAll(1, kUsage, sizeof kUsage - 1, "standard output");
                 return 0;
             } else if (word == "--size") {

@@ -8,14 +8,16 @@
 namespace veilwash {
 
 // A 1920x1080 frame through each kernel, as a multiple of a memcpy of it, the
-// medians of the benchmark's cost rows (bench/, "cost rows"): Scale and
-// ScalePatched by patch count (patched[0] is Scale), the rounded-up set, the
-// table, and ScaleLookupPatched with its key unshifted and shifted. A kind
-// the level has no loop for costs kNeverRuns.
+// medians of the benchmark's cost rows (bench/, "cost rows"): the table,
+// Scale and ScalePatched by patch count (patched[0] is Scale),
+// ScaleLookupPatched with its key unshifted and shifted, and the rounded-up
+// set. A level's row names only the kinds it has a loop for (levels.h); the
+// rest stay 0 there, and kernelCosts gives them kNeverRuns.
 struct KernelCosts {
-    double patched[FadePlan::kMaxPatches + 1];
-    double roundedUp, table;
-    double lookupPatched[2];
+    double table;
+    double patched[FadePlan::kMaxPatches + 1] = {};
+    double lookupPatched[2] = {};
+    double roundedUp = 0.0;
 };
 inline constexpr double kNeverRuns = 1e9;
 
@@ -25,6 +27,7 @@ struct LevelCosts {
     KernelCosts colour, alpha;
 };
 
+// The level's costs, kNeverRuns for each kind it has no loop for.
 KernelCosts kernelCosts(Simd simd, bool alphaOnly);
 
 // Where in lookupPatched a lookup of this key's shift is: shifted keys pay
@@ -44,7 +47,7 @@ struct ExactFits {
     bool roundedUp = false;
 };
 
-// The cheapest kind among those exact for a factor.
+// The cheapest kind among those exact for a factor that the level runs.
 PlanKind cheapestKind(Simd simd, bool alphaOnly, const ExactFits& fits);
 
 }  // namespace veilwash

@@ -1,5 +1,6 @@
-/* Links against the installed module (import library on Windows, the shared
- * library elsewhere) and calls it directly, without resolving by name. */
+/* A host that links against the installed module (an import library on
+ * Windows, the shared library elsewhere) and calls it directly, without
+ * resolving by name. */
 #include <stdio.h>
 
 #include "veilwash.h"
@@ -19,7 +20,7 @@ int main(void) {
         fprintf(stderr, "%s\n", mfilter_getLastError(vw));
         return 1;
     }
-    printf("consumer: rgba=%d,%d,%d,%d,%d,%d,%d,%d stride=%d inputs=%d\n", frame[0], frame[1],
+    printf("linked_host: rgba=%d,%d,%d,%d,%d,%d,%d,%d stride=%d inputs=%d\n", frame[0], frame[1],
            frame[2], frame[3], frame[4], frame[5], frame[6], frame[7], (int)stride,
            (int)mfilter_getInputCount(vw));
     mfilter_releaseInfoStore(vw);
