@@ -110,8 +110,15 @@ in_root ges-launch-1.0 +track video restrictions="video/x-raw,width=8,height=2,f
   { tail -20 "$root/tmp/ges.log" >&2; echo "FAIL: ges-launch-1.0" >&2; exit 1; }
 black=$(for i in $(seq 5); do printf '10%.0s' $(seq 16); printf '80%.0s' $(seq 8); done)
 check "ges-launch-1.0 +effect veilwashfade" "$black" "$(od -An -v -tx1 "$root/tmp/ges.raw" | tr -d ' \n')"
-for f in /usr/share/kdenlive/effects/veilwash.xml /usr/share/shotcut/qml/filters/veilwash/meta.qml; do
+for f in /usr/share/kdenlive/effects/veilwash_fadein.xml /usr/share/kdenlive/effects/veilwash_fadeout.xml \
+  /usr/share/kdenlive/effects/veilwash.xml /usr/share/shotcut/qml/filters/veilwash/meta_fadein.qml \
+  /usr/share/shotcut/qml/filters/veilwash/meta_fadeout.qml /usr/share/shotcut/qml/filters/veilwash/meta.qml; do
   [ -f "$root$f" ] || { echo "FAIL: $f missing" >&2; exit 1; }
 done
 echo "ok: the editors' descriptions in /usr/share"
+# Beside Pitivi's own package, where it reads its system plug-ins.
+pitivi_plugins=$(echo "$root"/usr/lib/*/pitivi/python/plugins)
+[ -f "$pitivi_plugins/veilwash/veilwash.plugin" ] && [ -f "$pitivi_plugins/veilwash/veilwash.py" ] ||
+  { echo "FAIL: the Pitivi plug-in is missing from /usr/lib/<multiarch>/pitivi/python/plugins" >&2; exit 1; }
+echo "ok: the Pitivi plug-in beside Pitivi's own"
 echo "package test: passed"

@@ -98,9 +98,11 @@ void f0r_get_plugin_info(f0r_plugin_info_t* info) {
     info->major_version = VEILWASH_VERSION_MAJOR;
     info->minor_version = VEILWASH_VERSION_MINOR;
     info->num_params = kParamCount;
+    // Hosts that list plug-ins by name (GStreamer's wrapper in Pitivi) show
+    // this beside the native element's entry.
     info->explanation =
-        "Fades the picture in or out, from black or through its alpha, "
-        "exactly as the veilwash module does";
+        "The veilwash frei0r plug-in: fades the picture in or out, from black or through its "
+        "alpha, exactly as the veilwash module does";
 }
 
 void f0r_get_param_info(f0r_param_info_t* info, int index) {

@@ -33,7 +33,8 @@ struct Settings {
     bool alpha = false;
     guint64 duration = GST_SECOND;
     guint64 start = 0;
-    guint threads = 1;  // 0: one for each processor
+    bool fromEnd = false;  // start counts back from the stream's end
+    guint threads = 1;     // 0: one for each processor
 };
 
 }  // namespace
@@ -58,7 +59,17 @@ G_DEFINE_TYPE(VeilwashFade, veilwash_fade, GST_TYPE_VIDEO_FILTER)
 
 namespace {
 
-enum { kPropZero, kPropFadeIn, kPropAlpha, kPropDuration, kPropStart, kPropThreads };
+enum { kPropZero, kPropFadeIn, kPropAlpha, kPropDuration, kPropStart, kPropThreads, kPropAnchor };
+
+enum Anchor { kAnchorStart, kAnchorEnd };
+
+GType anchorType() {
+    static const GEnumValue values[] = {{kAnchorStart, "The clip's start", "start"},
+                                        {kAnchorEnd, "The clip's end", "end"},
+                                        {0, nullptr, nullptr}};
+    static const GType type = g_enum_register_static("VeilwashFadeAnchor", values);
+    return type;
+}
 
 VeilwashFade* self(gpointer object) { return reinterpret_cast<VeilwashFade*>(object); }
 
@@ -76,6 +87,40 @@ void unlock(VeilwashFade* vw) {
     __tsan_release(&vw->settings);
 #endif
     GST_OBJECT_UNLOCK(vw);
+}
+
+// An end-anchored fade as a time from its start, held within the fade: its
+// last state on the frame that ends `start` before the stream's end, so on
+// the last frame with start 0. `left` is how long after this frame the
+// stream ends.
+guint64 timeFromEnd(const Settings& s, guint64 left) {
+    if (left <= s.start) {
+        return s.duration;
+    }
+    const guint64 before = left - s.start;
+    return before >= s.duration ? 0 : s.duration - before;
+}
+
+// How long after the buffer's frame the segment ends, in stream time; false
+// when the segment has no end. A buffer without a duration lasts a frame
+// of the negotiated rate.
+bool timeLeft(GstVideoFilter* filter, GstBuffer* buffer, guint64 streamTime, guint64& left) {
+    const GstSegment& segment = GST_BASE_TRANSFORM(filter)->segment;
+    guint64 end = 0;
+    if (!GST_CLOCK_TIME_IS_VALID(segment.stop) ||
+        gst_segment_to_stream_time_full(&segment, GST_FORMAT_TIME, segment.stop, &end) <= 0) {
+        return false;
+    }
+    guint64 frame = GST_BUFFER_DURATION(buffer);
+    if (!GST_CLOCK_TIME_IS_VALID(frame)) {
+        const GstVideoInfo& info = filter->in_info;
+        frame = info.fps_n > 0 && info.fps_d > 0
+                    ? gst_util_uint64_scale_int(GST_SECOND, info.fps_d, info.fps_n)
+                    : 0;
+    }
+    const guint64 frameEnd = streamTime > G_MAXUINT64 - frame ? G_MAXUINT64 : streamTime + frame;
+    left = end > frameEnd ? end - frameEnd : 0;
+    return true;
 }
 
 void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
@@ -96,6 +141,9 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
         break;
     case kPropThreads:
         vw->settings.threads = g_value_get_uint(value);
+        break;
+    case kPropAnchor:
+        vw->settings.fromEnd = g_value_get_enum(value) == kAnchorEnd;
         break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
@@ -122,6 +170,9 @@ void getProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
         break;
     case kPropThreads:
         g_value_set_uint(value, vw->settings.threads);
+        break;
+    case kPropAnchor:
+        g_value_set_enum(value, vw->settings.fromEnd ? kAnchorEnd : kAnchorStart);
         break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
@@ -173,9 +224,16 @@ void beforeTransform(GstBaseTransform* trans, GstBuffer* buffer) {
     lock(vw);
     const Settings settings = vw->settings;
     unlock(vw);
+    guint64 time = sign > 0 ? streamTime : guint64{0};
+    guint64 start = settings.start;
+    guint64 left = 0;
+    if (settings.fromEnd && sign > 0 && timeLeft(GST_VIDEO_FILTER(vw), buffer, streamTime, left)) {
+        time = timeFromEnd(settings, left);
+        start = 0;
+    }
     // No stream time shows the fade's first state, as time 0 does.
-    const double factor = veilwash::heldFadeFactorNs(
-        sign > 0 ? streamTime : guint64{0}, settings.start, settings.duration, settings.fadeIn);
+    const double factor =
+        veilwash::heldFadeFactorNs(time, start, settings.duration, settings.fadeIn);
     vw->fade = {factor, settings.alpha, vw->simd};
     // Never more threads than processors, whatever is asked.
     const guint processors = g_get_num_processors();
@@ -245,6 +303,10 @@ gboolean sinkEvent(GstBaseTransform* trans, GstEvent* event) {
         lock(vw);  // the first the streaming thread sees of the element, perhaps
         vw->warned = false;
         unlock(vw);
+    } else if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+        const GstSegment* segment = nullptr;
+        gst_event_parse_segment(event, &segment);
+        GST_DEBUG_OBJECT(trans, "segment %" GST_SEGMENT_FORMAT, static_cast<const void*>(segment));
     }
     return GST_BASE_TRANSFORM_CLASS(veilwash_fade_parent_class)->sink_event(trans, event);
 }
@@ -292,9 +354,17 @@ static void veilwash_fade_class_init(VeilwashFadeClass* klass) {
                             G_MAXUINT64, GST_SECOND, kFlags));
     g_object_class_install_property(
         object, kPropStart,
-        g_param_spec_uint64("start", "Start",
-                            "Stream time at which the fade begins, in nanoseconds", 0, G_MAXUINT64,
-                            0, kFlags));
+        g_param_spec_uint64("start", "Offset",
+                            "Stream time at which the fade begins, in nanoseconds; with anchor "
+                            "end, how long before the end of the stream's last frame it ends",
+                            0, G_MAXUINT64, 0, kFlags));
+    g_object_class_install_property(
+        object, kPropAnchor,
+        g_param_spec_enum("anchor", "Counted from",
+                          "start counts the fade from the stream's start; end from the end of its "
+                          "segment (a GES clip's end), so that a fade-out follows trims. A "
+                          "segment without an end counts from the start",
+                          anchorType(), kAnchorStart, kFlags));
     g_object_class_install_property(
         object, kPropThreads,
         g_param_spec_uint("n-threads", "Threads",

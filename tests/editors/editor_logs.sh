@@ -3,7 +3,8 @@
 # veilwash's files installed below PREFIX, and for Kdenlive also in one
 # user's folders: Kdenlive must read the effect description and find the
 # MLT service (no "plugin not available" for it, while a control run without
-# the service logs exactly that), Shotcut must add the filter to its list.
+# the service logs exactly that), Shotcut must add the fade-in and the
+# fade-out to its list.
 # MLT reads one module folder: a folder of links to MLT's own modules, and
 # to the service's unless it is the control run, named by MLT_REPOSITORY.
 # Usage: editor_logs.sh PREFIX WORK
@@ -48,7 +49,7 @@ kdenlive_run() {
     export MLT_REPOSITORY=$HOME/.local/lib/mlt-7
     mkdir -p "$HOME/.frei0r-1/lib" "$HOME/.local/share/kdenlive/effects"
     cp "$prefix/lib/frei0r-1/veilwash.so" "$HOME/.frei0r-1/lib/"
-    cp "$prefix/share/kdenlive/effects/veilwash.xml" "$HOME/.local/share/kdenlive/effects/"
+    cp "$prefix"/share/kdenlive/effects/*veilwash*.xml "$HOME/.local/share/kdenlive/effects/"
   fi
   modules "$MLT_REPOSITORY" "${with[@]}"
   local log=$work/$name/kdenlive.log
@@ -80,10 +81,12 @@ export FREI0R_PATH=$prefix/lib/frei0r-1 MLT_REPOSITORY=$work/shotcut/modules
 modules "$MLT_REPOSITORY" "$service"
 shotcut=$(shotcut_copy "$work/shotcut/program" "$prefix/share/shotcut/qml/filters/veilwash")
 session_run "$work/shotcut/shotcut.log" "$shotcut"
-if session_wait_for "$work/shotcut/shotcut.log" 'added filter "veilwash' 180; then
+if session_wait_for "$work/shotcut/shotcut.log" 'added filter "veilwash Fade Out"' 180; then
   grep -F 'added filter "veilwash' "$work/shotcut/shotcut.log" | sed 's/^.*> /Shotcut: /'
-else
-  fail "Shotcut did not log: added filter \"veilwash…\""; tail -20 "$work/shotcut/shotcut.log" >&2
 fi
 session_stop
+for name in 'veilwash Fade In' 'veilwash Fade Out'; do
+  grep -qF "added filter \"$name\"" "$work/shotcut/shotcut.log" ||
+    fail "Shotcut did not log: added filter \"$name\""
+done
 [ "$failures" -eq 0 ]

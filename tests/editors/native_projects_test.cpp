@@ -1,6 +1,8 @@
 // Projects saved by Kdenlive 22.12 and Shotcut 22.12 with the MLT service:
 // a clip trimmed at its head, a fade-in from its first frame and a fade-out
-// counted from its end; then the same clip trimmed again in the editor.
+// counted from its end; then the same clip trimmed again in the editor. The
+// fades are the two entries, fade in and fade out, or the earlier one entry
+// twice, whose projects still render as they did.
 // melt renders each project twice, with the filters and with them
 // disabled, in 4:2:2; every frame with them must be the YUV fade, applied
 // in the filters' order, of the frame without them at the clip's own time.
@@ -42,6 +44,8 @@ struct NativeCase {
     int blank;   // frames before the clip on its track
     int frames;  // the clip's length on the timeline
     std::vector<ProjectFade> fades;
+    // The entries the editor names in the project.
+    std::vector<std::string> entries;
 };
 
 void PrintTo(const NativeCase& c, std::ostream* os) { *os << c.name; }
@@ -50,18 +54,41 @@ void PrintTo(const NativeCase& c, std::ostream* os) { *os << c.name; }
 // a fade-out of 12 frames that ends on the clip's last frame.
 const std::vector<ProjectFade> kFades = {{true, 10, 0, false}, {false, 12, 0, true}};
 
+std::string kdenliveId(const char* id) {
+    return "<property name=\"kdenlive_id\">" + std::string(id) + "</property>";
+}
+std::string shotcutFilter(const char* name) {
+    return "<property name=\"shotcut:filter\">" + std::string(name) + "</property>";
+}
+const std::vector<std::string> kKdenliveOne = {kdenliveId("veilwash")};
+const std::vector<std::string> kKdenliveTwo = {kdenliveId("veilwash_fadein"),
+                                               kdenliveId("veilwash_fadeout")};
+const std::vector<std::string> kShotcutOne = {shotcutFilter("veilwash")};
+const std::vector<std::string> kShotcutTwo = {shotcutFilter("veilwashFadeIn"),
+                                              shotcutFilter("veilwashFadeOut")};
+
 const NativeCase kCases[] = {
     // Kdenlive: the clip shows source frames 40 to 97; its effects carry
     // no in or out point and MLT hands them the clip's.
-    {"KdenliveSaved", "kdenlive-native.kdenlive", "playlist4", 0, 58, kFades},
+    {"KdenliveSaved", "kdenlive-native.kdenlive", "playlist4", 0, 58, kFades, kKdenliveOne},
     // Its head trimmed again to frame 50, leaving a gap of 10 frames.
-    {"KdenliveTrimmedAgain", "kdenlive-native-retrimmed.kdenlive", "playlist4", 10, 48, kFades},
+    {"KdenliveTrimmedAgain", "kdenlive-native-retrimmed.kdenlive", "playlist4", 10, 48, kFades,
+     kKdenliveOne},
+    // The two entries: source frames 60 to 97, then its head trimmed again
+    // to frame 65, leaving a gap of 5.
+    {"KdenliveFadeInAndOut", "kdenlive-native-fades.kdenlive", "playlist4", 0, 38, kFades,
+     kKdenliveTwo},
+    {"KdenliveFadeInAndOutTrimmedAgain", "kdenlive-native-fades-retrimmed.kdenlive", "playlist4", 5,
+     33, kFades, kKdenliveTwo},
     // Shotcut: source frames 25 to 98, the filters given the clip's in and
     // out points.
-    {"ShotcutSaved", "shotcut-native.mlt", "", 0, 74, kFades},
+    {"ShotcutSaved", "shotcut-native.mlt", "", 0, 74, kFades, kShotcutOne},
     // Its head trimmed again to frame 30 on the timeline: Shotcut moves the
     // filters' in points with it.
-    {"ShotcutTrimmedAgain", "shotcut-native-retrimmed.mlt", "", 5, 69, kFades},
+    {"ShotcutTrimmedAgain", "shotcut-native-retrimmed.mlt", "", 5, 69, kFades, kShotcutOne},
+    // The two entries, on frames 0 to 98, the head then trimmed to frame 10
+    // on the timeline.
+    {"ShotcutFadeInAndOut", "shotcut-native-fades.mlt", "", 10, 89, kFades, kShotcutTwo},
 };
 
 // The factor at a clip time, held within the fade.
@@ -132,9 +159,11 @@ TEST_P(NativeProjects, EveryFrameIsTheYuvFadeAtTheClipsTime) {
     if (HasFatalFailure()) return;
     const std::string project = slurp(VEILWASH_EDITOR_PROJECTS "/" + std::string(c.file));
     // What the user typed, as typed: no in point added.
-    for (const char* text :
-         {"<property name=\"duration\">10</property>", "<property name=\"duration\">12</property>",
-          "<property name=\"anchor\">end</property>"}) {
+    std::vector<std::string> texts = {"<property name=\"duration\">10</property>",
+                                      "<property name=\"duration\">12</property>",
+                                      "<property name=\"anchor\">end</property>"};
+    texts.insert(texts.end(), c.entries.begin(), c.entries.end());
+    for (const std::string& text : texts) {
         EXPECT_NE(project.find(text), std::string::npos) << c.file << " lacks " << text;
     }
     const int total = c.blank + c.frames;

@@ -1,8 +1,9 @@
 // veilwashfade with buffers that GStreamer's own tests do not make: video
 // metas that claim more than the buffer holds or whose planes overlap,
-// buffers the test still holds (alone and through a tee), and frames sliced
-// over the element's threads, each against one thread, byte for byte, with
-// no more threads than processors.
+// buffers the test still holds (alone and through a tee), frames sliced over
+// the element's threads, each against one thread, byte for byte, with no
+// more threads than processors, and fades counted from the end of segments
+// as GES hands them.
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gtest/gtest.h>
@@ -494,5 +495,84 @@ TEST(GstSlicesBounded, AHugeCountMakesNoMoreThreadsThanProcessors) {
         EXPECT_EQ(kept, asked);
     }
 }
+
+// ---- Fades counted from the segment's end
+
+struct AnchorCase {
+    const char* name;
+    const char* properties;
+    GstClockTime start, stop;     // the segment, at stream time 0
+    GstClockTime bufferDuration;  // GST_CLOCK_TIME_NONE: none
+    // Stream time at which the fade begins, for frame k of 25.
+    gint64 fadeStart;
+    std::uint64_t duration;
+    bool fadeIn;
+};
+
+void PrintTo(const AnchorCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr int kAnchorFrames = 25;
+constexpr gint64 kLastFrame = (kAnchorFrames - 1) * gint64{kFrameNs};
+
+const AnchorCase kAnchorCases[] = {
+    // A GES clip from its inpoint 1 s for 1 s: the last state on its last
+    // frame, whose stream time is 0.96 s.
+    {"GesClipSpan", "fade-in=false anchor=end duration=200000000", GST_SECOND, 2 * GST_SECOND,
+     kFrameNs, kLastFrame - 200000000, 200000000, false},
+    // Without buffer durations, a frame lasts one of the caps' 25 a second.
+    {"NoBufferDurations", "fade-in=false anchor=end duration=200000000", GST_SECOND, 2 * GST_SECOND,
+     GST_CLOCK_TIME_NONE, kLastFrame - 200000000, 200000000, false},
+    // start: the last state that long before the last frame.
+    {"OffsetBeforeTheEnd", "fade-in=false anchor=end start=80000000 duration=200000001", GST_SECOND,
+     2 * GST_SECOND, kFrameNs, kLastFrame - 280000001, 200000001, false},
+    {"FadeInEndsOnTheLastFrame", "anchor=end duration=520000000", 0, GST_SECOND, kFrameNs,
+     kLastFrame - 520000000, 520000000, true},
+    // Longer than the clip: the first frame is already into the fade.
+    {"LongerThanTheClip", "fade-in=false anchor=end duration=3000000000", 0, GST_SECOND, kFrameNs,
+     kLastFrame - 3000000000, 3000000000, false},
+    // A segment without an end counts from the start.
+    {"NoSegmentEnd", "fade-in=false anchor=end start=80000000 duration=200000000", GST_SECOND,
+     GST_CLOCK_TIME_NONE, kFrameNs, 80000000, 200000000, false},
+};
+
+class Anchors : public testing::TestWithParam<AnchorCase> {};
+
+TEST_P(Anchors, EveryFrameIsTheFadeAtItsTimeFromTheStart) {
+    const AnchorCase& c = GetParam();
+    const GstVideoInfo info = videoInfo(GST_VIDEO_FORMAT_RGBA, 16, 4);
+    Harness h(info, c.properties);
+    GstSegment segment;
+    gst_segment_init(&segment, GST_FORMAT_TIME);
+    segment.start = c.start;
+    segment.stop = c.stop;
+    segment.time = 0;
+    h.pushEvent(gst_event_new_segment(&segment));
+    for (int k = 0; k < kAnchorFrames; ++k) {
+        const std::vector<std::uint8_t> in =
+            randomBytes(GST_VIDEO_INFO_SIZE(&info), static_cast<std::uint32_t>(k + 40));
+        GstBuffer* buffer = gst_buffer_new_memdup(in.data(), in.size());
+        GST_BUFFER_PTS(buffer) = c.start + static_cast<GstClockTime>(k) * kFrameNs;
+        GST_BUFFER_DURATION(buffer) = c.bufferDuration;
+        GstBuffer* out = h.push(buffer);
+        ASSERT_NE(out, nullptr);
+        const gint64 since = k * gint64{kFrameNs} - c.fadeStart;
+        const double t = static_cast<double>(
+            since <= 0 ? 0
+                       : std::min<std::uint64_t>(static_cast<std::uint64_t>(since), c.duration));
+        const double factor =
+            vwtest::moduleFactor({static_cast<double>(c.duration), c.fadeIn, false}, t);
+        std::vector<std::uint8_t> want = in;
+        for (std::size_t b = 0; b < want.size(); ++b) {
+            if (b % 4 != 3) want[b] = vwtest::fadedByte(want[b], factor);
+        }
+        EXPECT_EQ(bytesOf(out), want) << "frame " << k;
+        gst_buffer_unref(out);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GstAnchors, Anchors, testing::ValuesIn(kAnchorCases),
+                         [](const testing::TestParamInfo<AnchorCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace

@@ -171,6 +171,7 @@ TEST(GstInspect, ShowsThePropertiesWithTheirDefaultsAndRanges) {
         {"duration", "Unsigned Integer64. Range: 0 - 18446744073709551615 Default: 1000000000",
          true},
         {"start", "Unsigned Integer64. Range: 0 - 18446744073709551615 Default: 0", true},
+        {"anchor", "Enum \"VeilwashFadeAnchor\" Default: 0, \"start\"", true},
         // As videoconvert has it.
         {"n-threads", "Unsigned Integer. Range: 0 - 4294967295 Default: 1", false},
     };

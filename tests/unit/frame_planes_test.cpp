@@ -26,6 +26,8 @@ struct ApartCase {
     std::vector<Plane> planes;
     bool apart;
 };
+// gtest would otherwise print the case's bytes, padding included.
+void PrintTo(const ApartCase& c, std::ostream* os) { *os << c.name; }
 
 const ApartCase kCases[] = {
     {"OnePlanePadded", {{0, 80, 64, 16}}, true},
@@ -41,9 +43,6 @@ const ApartCase kCases[] = {
     {"InterleavedLastRowsMeet", {{0, 128, 64, 16}, {1984 - 7 * 256, 256, 32, 8}}, true},
     {"EmptyPlaneOverAnother", {{0, 64, 64, 16}, {0, 64, 0, 16}}, true},
 };
-
-// By name: printed as bytes, the case would show its padding and pointers.
-void PrintTo(const ApartCase& c, std::ostream* os) { *os << c.name; }
 
 class RowsApart : public testing::TestWithParam<ApartCase> {};
 

@@ -1,0 +1,4 @@
+FadePanel {
+    fadeInDefault: 1
+    anchorDefault: 'start'
+}

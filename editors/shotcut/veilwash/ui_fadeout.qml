@@ -1,0 +1,4 @@
+FadePanel {
+    fadeInDefault: 0
+    anchorDefault: 'end'
+}
