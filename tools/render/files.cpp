@@ -295,7 +295,7 @@ std::vector<std::string> StagedFiles::stale() const {
 void StagedFiles::prepare() {
     if (prepared_) return;
     prepared_ = true;
-    stale();
+    stale();  // refuses an earlier frame that is also an input, before it is read
     for (auto& entry : places_) {
         Place& p = entry.second;
         sys::Folder& f = *p.folder;
